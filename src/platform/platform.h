@@ -12,3 +12,7 @@ bool PresentFrame();          // swaps the buffers and counts the frame
 
 // Music: the soundtrack's playback position in bytes of 16-bit stereo 44100 Hz PCM.
 uint32_t GetMusicPosition();
+
+// Ends the process after a fatal set-up failure: closes the window, shows a message box with
+// the caption "Error ..." (and writes the text on stderr), exit code 1.
+[[noreturn]] void ShowFatalError(const char* text);

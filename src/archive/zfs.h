@@ -1,0 +1,83 @@
+// The archive file system: ZIP archives registered at start-up, files opened by name from disk
+// or from an archive member, our own DEFLATE decoder, and one error variable.
+//
+// Nothing here prints or stops the program: every operation records its outcome in
+// zfsLastError, which callers read and clear with zfsIOResult.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+// ---- error codes -------------------------------------------------------------------------
+extern int32_t zfsLastError;
+
+// Returns zfsLastError and sets it to 0.
+int32_t zfsIOResult();
+
+// The text that names a code ("O.K.", "File not found", ...); "Unknown error" for others.
+const char* zfsErrorText(int32_t code);
+
+// ---- archive directory -------------------------------------------------------------------
+struct ArchiveMember {
+  char name[256];  // as the local header stores it, NUL-terminated
+  int32_t method;  // 0 stored, 8 deflated, others registered but unreadable
+  uint32_t dataOffset;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  ArchiveMember* next;
+};
+
+struct DataArchive {
+  int fd;         // opened read-only, shared by every reader of this archive
+  uint64_t size;  // the archive file's size in bytes, for bounds checks
+  ArchiveMember* members;
+  DataArchive* next;
+};
+
+extern DataArchive* ArchiveList;
+
+DataArchive* zfsOpenArchive(std::string_view path);
+void NormalizeMemberName(char* text, size_t length);
+bool FindArchiveMember(std::string_view name, DataArchive** archive, ArchiveMember** member);
+
+// ---- packed files ------------------------------------------------------------------------
+constexpr int32_t kModeClosed = 55216;
+constexpr int32_t kModeDisk = 55219;
+constexpr int32_t kModeMember = 55220;
+
+struct OpenMember {
+  DataArchive* archive;
+  int32_t method;
+  uint32_t dataOffset;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint32_t position;
+};
+
+struct PackedFile {
+  int32_t handle;      // 0 never assigned, -1 assigned, fd on disk, 0xFFFF on a member
+  int32_t mode;        // kModeClosed, kModeDisk or kModeMember
+  int32_t recordSize;
+  OpenMember* member;  // while mode is kModeMember
+  char name[256];
+};
+
+void zfsAssign(PackedFile& file, std::string_view name);
+void zfsReset(PackedFile& file, int32_t recordSize);
+int32_t zfsFileSize(PackedFile& file);
+void zfsBlockRead(PackedFile& file, void* buffer, int32_t count);
+void zfsClose(PackedFile& file);
+
+// ---- deflate -----------------------------------------------------------------------------
+// Decodes the raw DEFLATE stream at dataOffset from its start, drops the first `skip` bytes
+// of output and delivers the next `count` into dest. Returns 0 or an error code.
+int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
+                     uint32_t count, uint8_t* dest);
+
+// ---- loading helpers ---------------------------------------------------------------------
+void OpenDataArchive(std::string_view name);
+// The whole file (disk or member) in a new block; empty when it can't be opened. The vector
+// carries the size, so callers can check it against what their format needs.
+std::vector<uint8_t> LoadPackedMember(std::string_view name);
