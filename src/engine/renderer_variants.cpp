@@ -1,0 +1,126 @@
+#include "engine/engine.h"
+#include "engine/render_common.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace {
+
+// The two single-object renderers differ only in their texture coordinates.
+enum class TexMapping { Mirrored, AsStored };
+
+// An object index outside the scene draws nothing at all (no clear, no camera), and so does a
+// scene without a camera or an object whose material index is out of range. Faces that point
+// outside the vertex or texture coordinate arrays are left out.
+void DrawOneObject(const Scene& scene, float time, int32_t objectIndex, float alpha, float red,
+                   float green, float blue, TexMapping mapping) {
+  if (!HasCamera(scene) || objectIndex < 0 || objectIndex >= UsableObjectCount(scene))
+    return;
+  const SceneObject& object = scene.objects[static_cast<size_t>(objectIndex)];
+  const SceneMaterial* material = ObjectMaterial(scene, object);
+  if (!material)
+    return;
+  if (ClearBeforeDraw)
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetupCamera(scene, time);
+
+  // The visible flag is not consulted and the caller's blend and depth-mask state applies:
+  // effects hide the object from DrawScene and draw it alone on top with their own blending.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  ApplyTextureRotation(object);
+  glBindTexture(GL_TEXTURE_2D, material->textureId);
+  const float uScale = material->uScale, vScale = material->vScale;
+  PlaceObject(scene, object);
+
+  const size_t limit = std::min(ArraySize(object.vertices), ArraySize(object.texCoords));
+  const size_t faceCount = UsableFaceCount(object);
+  if (limit == 0 || faceCount == 0)
+    return;
+  const Vec3* vertices = object.vertices->data();
+  const TexCoord* texCoords = object.texCoords->data();
+  const Face* faces = object.faces->data();
+  const Vec3 color = object.useEngineColor ? ColorOffset : Vec3{red, green, blue};
+  for (size_t f = 0; f < faceCount; ++f) {
+    const Face& face = faces[f];
+    if (!FaceInRange(face, limit))
+      continue;
+    glBegin(GL_POLYGON);
+    for (int32_t index : {face.a, face.b, face.c}) {
+      const TexCoord& tc = texCoords[index];
+      const Vec3& v = vertices[index];
+      glColor4f(color.x, color.y, color.z, alpha);
+      if (mapping == TexMapping::Mirrored)
+        glTexCoord2f(1.0f - tc.u * uScale, 1.0f - tc.v * vScale);
+      else
+        glTexCoord2f(tc.u, tc.v);
+      glVertex3f(v.x, v.y, v.z);
+    }
+    glEnd();
+  }
+}
+
+void WireEdges(const Vec3* vertices, const Face& face) {
+  glBegin(GL_LINES);
+  for (int32_t index : {face.a, face.b, face.b, face.c, face.a, face.c}) {
+    const Vec3& v = vertices[index];
+    glVertex3f(v.x, v.y, v.z);
+  }
+  glEnd();
+}
+
+}  // namespace
+
+void DrawSingleObjectFlipped(const Scene& scene, float time, int32_t objectIndex, float alpha,
+                             float red, float green, float blue) {
+  DrawOneObject(scene, time, objectIndex, alpha, red, green, blue, TexMapping::Mirrored);
+}
+
+void DrawSingleObject(const Scene& scene, float time, int32_t objectIndex, float alpha,
+                      float red, float green, float blue) {
+  DrawOneObject(scene, time, objectIndex, alpha, red, green, blue, TexMapping::AsStored);
+}
+
+// Same guards as DrawScene: no camera draws nothing, a bad material index skips the object,
+// faces outside the vertex array are left out.
+void DrawSceneWire(const Scene& scene, float time) {
+  if (!HasCamera(scene))
+    return;
+  if (ClearBeforeDraw)
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetupCamera(scene, time);
+
+  const int32_t objectCount = UsableObjectCount(scene);
+  for (int32_t i = 0; i < objectCount; ++i) {
+    const SceneObject& object = scene.objects[static_cast<size_t>(i)];
+    const SceneMaterial* material = ObjectMaterial(scene, object);
+    if (!object.visible || !material || material->additive != 0)
+      continue;
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    PlaceObject(scene, object);
+
+    const size_t limit = ArraySize(object.vertices);
+    const size_t faceCount = UsableFaceCount(object);
+    if (limit == 0 || faceCount == 0)
+      continue;
+    const Vec3* vertices = object.vertices->data();
+    const Face* faces = object.faces->data();
+    for (size_t f = 0; f < faceCount; ++f) {
+      const Face& face = faces[f];
+      if (!FaceInRange(face, limit))
+        continue;
+      // Every edge twice, both added: a wide dim grey line under a thin bluish one.
+      glDisable(GL_TEXTURE_2D);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glLineWidth(2.0f);
+      glColor3f(0.1f, 0.1f, 0.1f);
+      WireEdges(vertices, face);
+      glLineWidth(1.0f);
+      glColor3f(0.1f, 0.1f, 0.4f);
+      WireEdges(vertices, face);
+    }
+  }
+}
