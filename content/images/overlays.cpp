@@ -1,0 +1,214 @@
+// The flat pictures laid over the show: lens flare, caption strips, the logo and the scroller.
+// All of them are added onto the picture, so black means "nothing" and light shows.
+#include <cmath>
+#include <string>
+
+#include "content/images/canvas.h"
+#include "content/images/images.h"
+#include "content/images/text.h"
+
+using namespace vximg;
+
+namespace {
+
+// Light text: a wide soft glow, a tighter halo and a bright core, all coloured separately.
+void AddGlowingMask(Canvas& c, const Mask& m, Rgb core, Rgb halo, int haloRadius, Rgb glow,
+                    int glowRadius) {
+  const Mask near = Blur(m, haloRadius, 3);
+  const Mask far = Blur(m, glowRadius, 3);
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const float a = m.Get(x, y), n = near.Get(x, y), f = far.Get(x, y);
+      c.Add(x, y, core * a + halo * (n * 1.4f) + glow * (f * 1.2f));
+    }
+}
+
+// Zeroes a border so the texture's repeat wrap never bleeds light across an edge.
+void ClearBorder(Canvas& c, int border) {
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (x < border || y < border || x >= c.width - border || y >= c.height - border)
+        c.Set(x, y, {0, 0, 0});
+}
+
+const char* const kCaptions[13] = {
+    "qwill!tarnhouse", "presents",       "vorlanix",        "a real-time",   "journey",
+    "through light",   "and motion",     "code: kestrel",   "graphics: miro", "music: halden",
+    "made by hand",    "for the party",  "enjoy the ride",
+};
+
+}  // namespace
+
+std::vector<uint8_t> MakeLensFlare() {
+  const int n = 256;
+  Canvas c(n, n);
+  const float cx = 127.5f, cy = 127.5f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dx = (x - cx) / 128.0f, dy = (y - cy) / 128.0f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float ang = std::atan2(dy, dx);
+      Rgb col{0, 0, 0};
+      // White-hot core and a warm halo around it.
+      col = col + Rgb{1.0f, 1.0f, 1.0f} * std::exp(-r * r * 420.0f) * 1.6f;
+      col = col + Rgb{1.0f, 0.85f, 0.6f} * std::exp(-r * r * 40.0f) * 0.75f;
+      col = col + Rgb{0.55f, 0.45f, 0.7f} * std::exp(-r * 5.5f) * 0.35f;
+      // Streaks: a long horizontal one, a shorter vertical one, faint diagonals.
+      const float hs = std::exp(-std::fabs(dy) * 160.0f) * std::exp(-std::fabs(dx) * 2.2f);
+      const float vs = std::exp(-std::fabs(dx) * 200.0f) * std::exp(-std::fabs(dy) * 4.5f);
+      const float d1 = std::fabs(dx - dy) * 0.7071f, d2 = std::fabs(dx + dy) * 0.7071f;
+      const float ds = (std::exp(-d1 * 260.0f) + std::exp(-d2 * 260.0f)) * std::exp(-r * 7.0f);
+      col = col + Rgb{0.75f, 0.85f, 1.0f} * (hs * 1.1f) + Rgb{0.8f, 0.85f, 1.0f} * (vs * 0.6f) +
+            Rgb{1.0f, 0.9f, 0.8f} * (ds * 0.5f);
+      // Fine rays around the core.
+      const float rays = std::pow(std::fabs(std::sin(ang * 9.0f + 0.4f)), 24.0f) *
+                         std::exp(-r * 9.0f) * 0.35f;
+      col = col + Rgb{1.0f, 0.95f, 0.85f} * rays;
+      // Rainbow ring: red outside, violet inside, as a lens splits the colours.
+      const float ringR = 0.68f, ringW = 0.05f;
+      const float t = (r - ringR) / ringW;
+      if (std::fabs(t) < 1.0f) {
+        const float a = 0.5f + 0.5f * std::cos(t * kPi);
+        col = col + Hsv(0.78f * (0.5f - 0.5f * t), 0.8f, 1.0f) * (a * 0.4f);
+      }
+      // Everything fades to black well before the square's edge.
+      const float edge = 1.0f - Smoothstep(0.78f, 0.97f, r);
+      c.Set(x, y, col * edge);
+    }
+  ClearBorder(c, 1);
+  return ToBytes(c);
+}
+
+std::vector<uint8_t> MakeCaption(int index) {
+  const int w = 256, h = 32;
+  Canvas c(w, h);
+  if (index < 0 || index > 12) return ToBytes(c);
+  FontsScope fonts;
+  TextStyle style;
+  style.font = FontStyle::kSansBold;
+  style.size = 22.0f;
+  style.tracking = 0.5f;
+  const std::string text = kCaptions[index];
+  // Shrink long phrases so they fit with room for the glow.
+  float width = MeasureText(fonts.fonts, text, style);
+  while (width > w - 16 && style.size > 10.0f) {
+    style.size -= 1.0f;
+    width = MeasureText(fonts.fonts, text, style);
+  }
+  float ascent = 0, descent = 0;
+  TextExtent(fonts.fonts, style, &ascent, &descent);
+  Mask m(w, h);
+  // Centre on the x-height band so lowercase words sit in the middle of the strip.
+  const float baseline = h * 0.5f + style.size * 0.30f;
+  DrawText(fonts.fonts, m, text, style, (w - width) * 0.5f, baseline);
+  const float hue = 0.52f + 0.03f * static_cast<float>(index % 5);
+  AddGlowingMask(c, m, Rgb{1.0f, 1.0f, 1.0f}, Hsv(hue, 0.55f, 0.55f), 1, Hsv(hue + 0.05f, 0.8f, 0.5f),
+                 4);
+  ClearBorder(c, 1);
+  return ToBytes(c);
+}
+
+std::vector<uint8_t> MakeLogo() {
+  const int n = 512;
+  Canvas c(n, n);
+  FontsScope fonts;
+  TextStyle style;
+  style.font = FontStyle::kSansBold;
+  style.size = 150.0f;
+  // The quad is twice as wide as the picture on screen and 1.125 times as tall: squeeze.
+  style.xScale = 0.5625f;
+  style.tracking = 4.0f;
+  const std::string text = "vorlanix";
+  const float width = MeasureText(fonts.fonts, text, style);
+  Mask m(n, n);
+  // The visible band is rows 171 to 511; centre the x-height in it, a little high.
+  const float baseline = 360.0f;
+  DrawText(fonts.fonts, m, text, style, (n - width) * 0.5f, baseline);
+  // Fill: cold white on top to violet at the foot of the letters.
+  const float top = baseline - style.size * 0.56f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float a = m.Get(x, y);
+      if (a <= 0.0f) continue;
+      const float t = Clamp01((y - top) / (baseline - top));
+      const Rgb fill = Mix(Rgb{0.9f, 1.0f, 1.0f}, Rgb{0.75f, 0.35f, 1.0f}, t);
+      c.Add(x, y, fill * a);
+    }
+  const Mask near = Blur(m, 3, 3);
+  const Mask far = Blur(m, 14, 3);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      c.Add(x, y, Rgb{0.3f, 0.6f, 1.0f} * (near.Get(x, y) * 0.6f) +
+                      Rgb{0.35f, 0.2f, 0.9f} * (far.Get(x, y) * 0.9f));
+    }
+  // A horizontal light streak through the name.
+  const float sy = baseline - style.size * 0.25f;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float dy = (y - sy) / 3.0f, dx = (x - n * 0.5f) / (n * 0.5f);
+      const float s = std::exp(-dy * dy) * (1.0f - dx * dx) * 0.45f;
+      if (s > 0) c.Add(x, y, Rgb{0.7f, 0.85f, 1.0f} * s);
+    }
+  // Upper third stays black: it is above the screen.
+  for (int y = 0; y < n / 3 + 1; ++y)
+    for (int x = 0; x < n; ++x) c.Set(x, y, {0, 0, 0});
+  ClearBorder(c, 1);
+  return ToBytes(c);
+}
+
+std::vector<uint8_t> MakeScroller() {
+  const int w = 512, h = 1024;
+  Canvas c(w, h);
+  FontsScope fonts;
+  struct Line {
+    const char* text;
+    float size;
+    int kind;  // 0 title, 1 heading, 2 body
+  };
+  const Line lines[] = {
+      {"vorlanix", 64, 0},
+      {"a qwill!tarnhouse production", 22, 2},
+      {"", 20, 2},
+      {"code", 24, 1},
+      {"kestrel", 22, 2},
+      {"graphics", 24, 1},
+      {"miro  -  solenne", 22, 2},
+      {"music", 24, 1},
+      {"halden", 22, 2},
+      {"", 20, 2},
+      {"greetings to", 26, 1},
+      {"arcturon  -  bleepwerk", 20, 2},
+      {"cobalt nine  -  dunefall", 20, 2},
+      {"echoprism  -  fennec labs", 20, 2},
+      {"glasswing  -  hexaflux", 20, 2},
+      {"ironvale  -  junebug", 20, 2},
+      {"kalidor  -  lumenrot", 20, 2},
+      {"mossgarden  -  nullpointe", 20, 2},
+      {"orbiteers  -  polyhymn", 20, 2},
+      {"and everyone at the party", 20, 2},
+      {"", 20, 2},
+      {"thank you for watching", 24, 1},
+  };
+  Mask body(w, h), heads(w, h);
+  float y = 40.0f;
+  for (const Line& l : lines) {
+    TextStyle style;
+    style.font = l.kind == 2 ? FontStyle::kSans : FontStyle::kSansBold;
+    style.size = l.size;
+    // The quad stretches the picture more upwards than sideways.
+    style.xScale = 0.85f;
+    style.tracking = l.kind == 0 ? 3.0f : 0.5f;
+    float ascent = 0, descent = 0;
+    TextExtent(fonts.fonts, style, &ascent, &descent);
+    y += ascent;
+    const float width = MeasureText(fonts.fonts, l.text, style);
+    DrawText(fonts.fonts, l.kind == 2 ? body : heads, l.text, style, (w - width) * 0.5f, y);
+    y += descent + (l.kind == 0 ? 18.0f : 10.0f);
+  }
+  AddGlowingMask(c, body, Rgb{0.95f, 0.95f, 1.0f}, Rgb{0.2f, 0.3f, 0.5f}, 1,
+                 Rgb{0.1f, 0.15f, 0.35f}, 4);
+  AddGlowingMask(c, heads, Rgb{1.0f, 0.95f, 0.8f}, Rgb{0.6f, 0.35f, 0.15f}, 2,
+                 Rgb{0.5f, 0.2f, 0.4f}, 8);
+  ClearBorder(c, 1);
+  return ToBytes(c);
+}
