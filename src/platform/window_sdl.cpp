@@ -1,0 +1,219 @@
+// The demo window on SDL2 with a compatibility OpenGL context (immediate mode, GL 1.1, GLU).
+//
+// The window's steps and their failure texts follow the classic Win32 sequence; on SDL each
+// text stands for the step that plays its role:
+//   "Fail: RegisterClass()."    SDL's video system or its GL library cannot be started
+//   "Fail: CreateWindowEx()."   no window can be made at all
+//   "Fail: ChoosePixelFormat."  a window can be made, but no visual has the pixel format
+//   "Fail: SetPixelFormat."     the window came without OpenGL support
+//   "Fail: wglCreateContext."   SDL_GL_CreateContext fails
+//   "Fail: wglMakeCurrent."     SDL_GL_MakeCurrent fails
+#include "platform/message_box.h"
+#include "platform/platform.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdlib>
+
+bool QuitRequested = false;
+uint32_t FrameCount = 0;
+bool DisplayModeChanged = true;  // the first close always puts the desktop mode back
+void (*DebugReportHandler)() = nullptr;
+
+namespace {
+
+constexpr char kWindowTitle[] = "qwill!tarnhouse";
+
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+bool videoStarted = false;
+bool exitHookInstalled = false;
+int32_t windowWidth = 0;
+int32_t windowHeight = 0;
+
+void WindowExitHook() {
+  // std::atexit keeps every earlier hook in the chain by itself.
+  CloseDemoWindow();
+}
+
+void PostQuitMessage() {
+  if (!videoStarted)
+    return;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+void SwitchDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
+  SDL_DisplayMode mode{};
+  mode.format = colourBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+  mode.w = width;
+  mode.h = height;
+  // Results are not examined: a refused mode leaves the demo in the current one.
+  SDL_SetWindowDisplayMode(window, &mode);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  DisplayModeChanged = true;
+}
+
+void RestoreDisplayMode() {
+  if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+    SDL_SetWindowFullscreen(window, 0);
+  DisplayModeChanged = false;
+}
+
+void ReleaseGLContext() {
+  if (context) {
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    context = nullptr;
+  }
+  PostQuitMessage();
+}
+
+void RequestPixelFormat(int32_t colourBits, int depthBits) {
+  const bool sixteen = colourBits == 16;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, sixteen ? 5 : 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, sixteen ? 6 : 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, sixteen ? 5 : 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+}
+
+}  // namespace
+
+DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
+                                bool fullscreen) {
+  if (!exitHookInstalled) {
+    std::atexit(WindowExitHook);
+    exitHookInstalled = true;
+  }
+  windowWidth = width;
+  windowHeight = height;
+
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    ShowFatalError("Fail: RegisterClass().");
+  videoStarted = true;
+  if (SDL_GL_LoadLibrary(nullptr) != 0)
+    ShowFatalError("Fail: RegisterClass().");
+
+  // Windowed: a normal decorated window whose drawable area is width x height (the classic
+  // outer-size window would lose the bottom and right of the picture under its frame).
+  // Full screen: created at the top-left, switched to the mode once it is shown.
+  const Uint32 flags =
+      SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
+  // A 32-bit mode asks for a 32-bit depth buffer and takes 24 bits when that is refused.
+  const int depthCandidates[] = {colourBits == 16 ? 16 : 32, 24};
+  const int candidateCount = colourBits == 16 ? 1 : 2;
+  for (int i = 0; i < candidateCount && !window; ++i) {
+    RequestPixelFormat(colourBits, depthCandidates[i]);
+    window = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, flags);
+  }
+  if (!window) {
+    SDL_Window* plain = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    if (!plain)
+      ShowFatalError("Fail: CreateWindowEx().");
+    SDL_DestroyWindow(plain);
+    ShowFatalError("Fail: ChoosePixelFormat.");
+  }
+  SDL_RaiseWindow(window);
+  SDL_ShowCursor(SDL_DISABLE);
+
+  if (fullscreen)
+    SwitchDisplayMode(width, height, colourBits);
+
+  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
+    ShowFatalError("Fail: SetPixelFormat.");
+  context = SDL_GL_CreateContext(window);
+  if (!context)
+    ShowFatalError("Fail: wglCreateContext.");
+  if (SDL_GL_MakeCurrent(window, context) != 0)
+    ShowFatalError("Fail: wglMakeCurrent.");
+  // The benchmark counts the frames the machine can draw: no waiting for the vertical blank.
+  SDL_GL_SetSwapInterval(0);
+
+  // Set once; moving or resizing the window leaves it. The drawable size differs from the
+  // mode only on HiDPI screens.
+  int drawableWidth = windowWidth;
+  int drawableHeight = windowHeight;
+  SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  return window;
+}
+
+void CloseDemoWindow() {
+  if (DisplayModeChanged)
+    RestoreDisplayMode();
+  ReleaseGLContext();
+  if (videoStarted)
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool PresentFrame() {
+  if (window && context)
+    SDL_GL_SwapWindow(window);
+  ++FrameCount;
+  return true;
+}
+
+void ShowFatalError(const char* text) {
+  CloseDemoWindow();
+  ShowMessageBox(text, "Error ...", MessageBoxIcon::Error);
+  EndProcess(1);
+}
+
+bool PeekDemoMessage() {
+  if (!videoStarted)
+    return false;
+  SDL_PumpEvents();
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+bool GetDemoMessage(DemoMessage* message) {
+  SDL_Event event;
+  if (!videoStarted || SDL_WaitEvent(&event) != 1) {
+    // Nothing can arrive without the video system: treat it as the quit message.
+    message->kind = DemoMessageKind::Quit;
+    return false;
+  }
+  message->kind = DemoMessageKind::Other;
+  message->character = 0;
+  switch (event.type) {
+    case SDL_QUIT:
+      message->kind = DemoMessageKind::Quit;
+      return false;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        message->kind = DemoMessageKind::Close;
+      break;
+    case SDL_KEYDOWN:
+      // Each press and each key repeat is one typed character, as a character message was.
+      if (event.key.keysym.sym == SDLK_ESCAPE) {
+        message->kind = DemoMessageKind::Character;
+        message->character = 27;
+      } else if (event.key.keysym.sym == SDLK_SPACE) {
+        message->kind = DemoMessageKind::Character;
+        message->character = 32;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void DispatchDemoMessage(const DemoMessage& message) {
+  const bool quit =
+      message.kind == DemoMessageKind::Close ||
+      (message.kind == DemoMessageKind::Character && message.character == 27);
+  if (quit) {
+    QuitRequested = true;
+    PostQuitMessage();
+  } else if (message.kind == DemoMessageKind::Character && message.character == 32) {
+    if (DebugReportHandler)
+      DebugReportHandler();
+  }
+}
