@@ -175,6 +175,9 @@ bool ParseObject(Reader& in, const Scene& scene, int32_t index, SceneObject& o) 
       !in.Flag(o.hasTrackC, "track C flag") ||
       (o.hasTrackC && !in.Array(o.trackC, T, "track C")) || !in.I32(o.material, "material"))
     return in.In(where);
+  if (scene.materialCount == 0)
+    return in.Fail(where + ": material " + std::to_string(o.material) +
+                   ", but the scene has no materials");
   if (o.material < 0 || o.material >= scene.materialCount)
     return in.Fail(where + ": material " + std::to_string(o.material) + " outside 0.." +
                    std::to_string(scene.materialCount - 1));
