@@ -19,6 +19,32 @@ int32_t zfsIOResult();
 // The text that names a code ("O.K.", "File not found", ...); "Unknown error" for others.
 const char* zfsErrorText(int32_t code);
 
+constexpr int32_t kErrorFileNotFound = 2;
+constexpr int32_t kErrorPathNotFound = 3;
+constexpr int32_t kErrorTooManyOpenFiles = 4;
+constexpr int32_t kErrorAccessDenied = 5;
+constexpr int32_t kErrorInvalidHandle = 6;
+constexpr int32_t kErrorFileNotOpen = 103;
+constexpr int32_t kErrorDriveNotReady = 152;
+constexpr int32_t kErrorSeek = 156;
+constexpr int32_t kErrorUnknownMedia = 157;
+constexpr int32_t kErrorReadFault = 161;
+constexpr int32_t kErrorHardware = 162;
+constexpr int32_t kErrorNoMemory = 257;
+constexpr int32_t kErrorBadLocalHeader = 259;
+constexpr int32_t kErrorNameTooLong = 260;
+constexpr int32_t kErrorInflateRead = 262;
+constexpr int32_t kErrorBadZip = 263;
+constexpr int32_t kErrorUnsupportedMethod = 264;
+// zfsReset with a record size below 1, or a zfsBlockRead whose count is negative or whose
+// byte count does not fit 32 bits: nothing is opened or read.
+constexpr int32_t kErrorBadRecordSize = 265;
+
+// Linux errno -> our code (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, EIO 161, ...).
+int32_t zfsErrorFromErrno(int err);
+// As zfsErrorFromErrno, for a failed open of `path`: ENOENT with a missing directory is 3.
+int32_t zfsOpenErrorCode(const char* path, int err);
+
 // ---- archive directory -------------------------------------------------------------------
 struct ArchiveMember {
   char name[256];  // as the local header stores it, NUL-terminated
@@ -39,6 +65,9 @@ struct DataArchive {
 extern DataArchive* ArchiveList;
 
 DataArchive* zfsOpenArchive(std::string_view path);
+// Unregisters every archive, closing its file and freeing its members. The demo never
+// does this; tools, tests and the fuzzer do between archives.
+void zfsCloseArchives();
 void NormalizeMemberName(char* text, size_t length);
 bool FindArchiveMember(std::string_view name, DataArchive** archive, ArchiveMember** member);
 

@@ -1,0 +1,219 @@
+// PackedFile: one read interface for loose disk files and archive members.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/zfs.h"
+#include "archive/zfs_internal.h"
+
+namespace {
+
+constexpr int32_t kMemberHandle = 0xFFFF;
+
+// Loose files count only when they are regular and not hidden (a last component that
+// starts with '.'); directories, devices and pipes of that name leave the archive in charge.
+bool IsLooseFile(const char* name) {
+  const char* last = strrchr(name, '/');
+  last = last == nullptr ? name : last + 1;
+  if (last[0] == '.') return false;
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void ReleaseOpenRecord(PackedFile& file) {
+  if (file.mode == kModeMember && file.member != nullptr) {
+    delete file.member;
+  } else if (file.mode == kModeDisk && file.handle >= 0) {
+    close(file.handle);
+  }
+  file.member = nullptr;
+  file.handle = -1;
+  file.mode = kModeClosed;
+}
+
+// Reads n bytes of the member at its position into buffer; returns our code.
+int32_t ReadMember(OpenMember& m, uint8_t* buffer, uint32_t n) {
+  if (m.position >= m.uncompressedSize) return 0;
+  if (n > m.uncompressedSize - m.position) n = m.uncompressedSize - m.position;
+  if (m.method == 0) {
+    // A stored member may only read its own bytes: a size that runs past its data or the
+    // end of the archive is a broken directory, not a short read.
+    uint64_t end = uint64_t{m.position} + n;
+    if (end > m.compressedSize || uint64_t{m.dataOffset} + end > m.archive->size) {
+      return kErrorBadZip;
+    }
+    int64_t got = zfsReadAt(m.archive->fd, uint64_t{m.dataOffset} + m.position, buffer, n);
+    if (got < 0) return zfsErrorFromErrno(static_cast<int>(-got));
+    m.position += static_cast<uint32_t>(got);
+    return 0;
+  }
+  if (m.method != 8) return kErrorUnsupportedMethod;
+  int32_t code =
+      InflateRange(m.archive->fd, m.dataOffset, m.compressedSize, m.position, n, buffer);
+  if (code != 0) return code;
+  uint64_t position = uint64_t{m.position} + n;
+  m.position = static_cast<uint32_t>(position < m.uncompressedSize ? position : m.uncompressedSize);
+  return 0;
+}
+
+int32_t ReadDisk(int fd, uint8_t* buffer, uint32_t n) {
+  uint32_t done = 0;
+  while (done < n) {
+    ssize_t got = read(fd, buffer + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return zfsErrorFromErrno(errno);
+    }
+    if (got == 0) break;  // a short read at the end of the file is no error
+    done += static_cast<uint32_t>(got);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void zfsAssign(PackedFile& file, std::string_view name) {
+  memset(&file, 0, sizeof file);
+  file.handle = -1;
+  file.mode = kModeClosed;
+  CopyName(file.name, name);
+}
+
+void zfsReset(PackedFile& file, int32_t recordSize) {
+  zfsLastError = 0;
+  // Reopening an open record would lose its file or member state; close it first.
+  if (file.mode == kModeDisk || file.mode == kModeMember) ReleaseOpenRecord(file);
+  if (recordSize < 1) {
+    zfsLastError = kErrorBadRecordSize;
+    return;
+  }
+  if (IsLooseFile(file.name)) {
+    // Read-only: a file on a read-only mount or without write permission must still load.
+    int fd = open(file.name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      zfsLastError = zfsOpenErrorCode(file.name, errno);
+      return;
+    }
+    if (fd == 0) {
+      // handle 0 means "never assigned"; keep descriptor 0 out of the record.
+      int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
+      close(fd);
+      if (moved < 0) {
+        zfsLastError = zfsErrorFromErrno(errno);
+        return;
+      }
+      fd = moved;
+    }
+    file.handle = fd;
+    file.mode = kModeDisk;
+    file.recordSize = recordSize;
+    file.member = nullptr;
+    return;
+  }
+  DataArchive* archive = nullptr;
+  ArchiveMember* found = nullptr;
+  if (ArchiveList == nullptr || !FindArchiveMember(file.name, &archive, &found)) {
+    zfsLastError = kErrorFileNotFound;
+    return;
+  }
+  char name[256];
+  memcpy(name, file.name, sizeof name);
+  memset(&file, 0, sizeof file);
+  OpenMember* member = new (std::nothrow) OpenMember;
+  if (member == nullptr) {
+    zfsLastError = kErrorNoMemory;
+    return;
+  }
+  member->archive = archive;
+  member->method = found->method;
+  member->dataOffset = found->dataOffset;
+  member->compressedSize = found->compressedSize;
+  member->uncompressedSize = found->uncompressedSize;
+  member->position = 0;
+  file.handle = kMemberHandle;
+  file.mode = kModeMember;
+  file.recordSize = recordSize;
+  file.member = member;
+  memcpy(file.name, name, sizeof name);
+}
+
+int32_t zfsFileSize(PackedFile& file) {
+  uint64_t bytes;
+  if (file.mode == kModeMember && file.member != nullptr) {
+    bytes = file.member->uncompressedSize;
+  } else if (file.mode == kModeDisk && file.handle >= 0) {
+    struct stat st;
+    if (fstat(file.handle, &st) != 0) {
+      zfsLastError = zfsErrorFromErrno(errno);
+      return 0;
+    }
+    bytes = static_cast<uint64_t>(st.st_size);
+  } else {
+    zfsLastError = kErrorFileNotOpen;
+    return 0;
+  }
+  if (file.recordSize < 1) {
+    zfsLastError = kErrorBadRecordSize;
+    return 0;
+  }
+  uint64_t records = bytes / static_cast<uint64_t>(file.recordSize);
+  // The result is signed 32-bit; a larger file reports the largest size that fits.
+  return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+}
+
+void zfsBlockRead(PackedFile& file, void* buffer, int32_t count) {
+  zfsLastError = 0;
+  if (count == 0) return;
+  if (file.handle == 0) {
+    zfsLastError = kErrorFileNotOpen;
+    return;
+  }
+  bool open = (file.mode == kModeMember && file.member != nullptr) ||
+              (file.mode == kModeDisk && file.handle >= 0);
+  if (!open) {
+    zfsLastError = kErrorFileNotOpen;
+    return;
+  }
+  if (count < 0 || file.recordSize < 1) {
+    zfsLastError = kErrorBadRecordSize;
+    return;
+  }
+  uint64_t bytes = uint64_t(count) * uint64_t(file.recordSize);
+  if (bytes > UINT32_MAX) {
+    zfsLastError = kErrorBadRecordSize;
+    return;
+  }
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (file.mode == kModeMember) {
+    zfsLastError = ReadMember(*file.member, out, static_cast<uint32_t>(bytes));
+  } else {
+    zfsLastError = ReadDisk(file.handle, out, static_cast<uint32_t>(bytes));
+  }
+}
+
+void zfsClose(PackedFile& file) {
+  zfsLastError = 0;
+  if (file.handle == 0) {
+    zfsLastError = kErrorFileNotOpen;
+    return;
+  }
+  if (file.mode == kModeMember) {
+    delete file.member;
+    file.member = nullptr;
+    file.mode = kModeClosed;
+    return;
+  }
+  if (file.mode != kModeDisk || file.handle < 0) {
+    zfsLastError = kErrorFileNotOpen;
+    return;
+  }
+  int rc = close(file.handle);
+  int err = errno;
+  file.handle = -1;
+  file.mode = kModeClosed;
+  // Linux releases the descriptor even when close reports an error (EINTR included).
+  if (rc != 0 && err != EINTR) zfsLastError = zfsErrorFromErrno(err);
+}
