@@ -85,11 +85,15 @@ float Hash2(int x, int y, uint32_t seed) {
 }
 
 float TileNoise(float x, float y, int period, uint32_t seed) {
+  return TileNoise2(x, y, period, period, seed);
+}
+
+float TileNoise2(float x, float y, int periodX, int periodY, uint32_t seed) {
   const float fx = std::floor(x), fy = std::floor(y);
   const float tx = x - fx, ty = y - fy;
-  auto wrap = [period](int v) { return ((v % period) + period) % period; };
-  const int x0 = wrap(static_cast<int>(fx)), y0 = wrap(static_cast<int>(fy));
-  const int x1 = wrap(x0 + 1), y1 = wrap(y0 + 1);
+  auto wrap = [](int v, int period) { return ((v % period) + period) % period; };
+  const int x0 = wrap(static_cast<int>(fx), periodX), y0 = wrap(static_cast<int>(fy), periodY);
+  const int x1 = wrap(x0 + 1, periodX), y1 = wrap(y0 + 1, periodY);
   const float sx = tx * tx * (3.0f - 2.0f * tx), sy = ty * ty * (3.0f - 2.0f * ty);
   const float a = Hash2(x0, y0, seed), b = Hash2(x1, y0, seed);
   const float c = Hash2(x0, y1, seed), d = Hash2(x1, y1, seed);

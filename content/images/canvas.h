@@ -77,6 +77,8 @@ float Hash2(int x, int y, uint32_t seed);  // 0..1, a lattice value
 
 // Value noise that repeats every `period` lattice cells, so textures tile; 0..1.
 float TileNoise(float x, float y, int period, uint32_t seed);
+// The same with separate periods across and down, for stretched patterns.
+float TileNoise2(float x, float y, int periodX, int periodY, uint32_t seed);
 // Sum of octaves of TileNoise; x and y in cells of the first octave; 0..1.
 float TileFbm(float x, float y, int period, int octaves, uint32_t seed);
 

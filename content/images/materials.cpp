@@ -171,8 +171,8 @@ void Metal(Canvas& c, const Params& p) {
   const Rgb tint = Mix(Rgb{0.62f, 0.64f, 0.68f}, Hsv(p.hue, 0.25f, 0.7f), 0.3f);
   Fill(c, [&](int x, int y) {
     // Brushed: fine noise stretched along x.
-    const float streak = TileNoise(x / 64.0f, y * 1.0f, 4 * 1, p.seed) * 0.5f +
-                         TileNoise(x / 16.0f, y * 0.5f, 16, p.seed + 1) * 0.3f +
+    const float streak = TileNoise2(x / 64.0f, y * 1.0f, 4, 256, p.seed) * 0.5f +
+                         TileNoise2(x / 16.0f, y * 0.5f, 16, 128, p.seed + 1) * 0.3f +
                          Hash2(x / 8, y, p.seed + 2) * 0.2f;
     const float sheen = 0.85f + 0.15f * std::cos(kTau * y / 256.0f);
     return tint * ((0.7f + 0.35f * streak) * sheen);
@@ -233,7 +233,7 @@ void Water(Canvas& c, const Params& p) {
 void Lava(Canvas& c, const Params& p) {
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
-    const Cell cell = TileVoronoi(x / 42.67f + n, y / 42.67f + n, 6, p.seed + 2);
+    const Cell cell = TileVoronoi(x * 6.0f / 256.0f + n, y * 6.0f / 256.0f + n, 6, p.seed + 2);
     const float crack = 1.0f - Smoothstep(0.0f, 0.18f, cell.f2 - cell.f1);
     const float heat = Clamp01(crack * 1.2f + (n - 0.5f) * 0.6f);
     const Rgb crust = Rgb{0.12f, 0.07f, 0.06f} * (0.6f + 0.8f * n);
@@ -245,7 +245,7 @@ void Lava(Canvas& c, const Params& p) {
 void Ice(Canvas& c, const Params& p) {
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
-    const Cell cell = TileVoronoi(x / 51.2f, y / 51.2f, 5, p.seed + 4);
+    const Cell cell = TileVoronoi(x * 5.0f / 256.0f, y * 5.0f / 256.0f, 5, p.seed + 4);
     const float crack = 1.0f - Smoothstep(0.0f, 0.05f, cell.f2 - cell.f1);
     const Rgb base = Mix(Rgb{0.55f, 0.75f, 0.9f}, Rgb{0.9f, 0.97f, 1.0f}, n);
     return Mix(base, Rgb{1, 1, 1}, crack * 0.8f) * (0.85f + 0.15f * Hash2(x, y, p.seed));
@@ -255,9 +255,9 @@ void Ice(Canvas& c, const Params& p) {
 void Wood(Canvas& c, const Params& p) {
   const Rgb light{0.75f, 0.5f, 0.28f}, dark{0.4f, 0.22f, 0.1f};
   Fill(c, [&](int x, int y) {
-    const float n = TileFbm(x / 64.0f, y / 16.0f, 4, 4, p.seed);
+    const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 4, p.seed);
     const float rings = Fract(y / 256.0f * 10.0f + n * 1.5f);
-    const float grain = TileNoise(x / 4.0f, y / 1.0f, 64, p.seed + 1) * 0.15f;
+    const float grain = TileNoise2(x / 4.0f, y * 1.0f, 64, 256, p.seed + 1) * 0.15f;
     const float v = Smoothstep(0.0f, 0.7f, rings) * (1.0f - Smoothstep(0.8f, 1.0f, rings));
     return Mix(dark, light * (1.0f + 0.1f * std::sin(kTau * p.hue)), v) * (0.9f + grain);
   });
@@ -320,7 +320,7 @@ void Sky(Canvas& c, const Params& p) {
   Fill(c, [&](int x, int y) {
     const float v = y / 255.0f;
     const Rgb base = Mix(zenith, horizon, std::pow(v, 1.6f));
-    const float cloud = Smoothstep(0.5f, 0.8f, TileFbm(x / 32.0f, y / 16.0f, 8, 5, p.seed));
+    const float cloud = Smoothstep(0.5f, 0.8f, TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed));
     return Mix(base, Mix(Rgb{0.9f, 0.75f, 0.8f}, Rgb{1, 0.9f, 0.7f}, v), cloud * 0.6f * v);
   });
 }
@@ -336,7 +336,7 @@ void TunnelWall(Canvas& c, const Params& p) {
     Rgb col = steel * (0.35f + 0.75f * std::pow(rib, 0.6f)) * (0.8f + 0.4f * n);
     col = col * (1.0f - 0.6f * seam);
     // Small lamps between the ribs.
-    const float lx = (x % 64) - 32.0f, ly = std::fmod(static_cast<float>(y), 64.0f) - 0.5f;
+    const float lx = (x % 64) - 32.0f, ly = std::fmod(static_cast<float>(y) + 32.0f, 64.0f) - 32.5f;
     const float lamp = std::exp(-(lx * lx * 0.02f + ly * ly * 0.3f));
     return col + light * lamp;
   });
@@ -357,7 +357,8 @@ void Morph(Canvas& c, const Params& p) {
   Fill(c, [&](int x, int y) {
     const int cx = x / 32, cy = y / 32;
     const float lx = (x % 32) / 31.0f - 0.5f, ly = (y % 32) / 31.0f - 0.5f;
-    const float hue = p.hue + x / 256.0f * 0.5f + y / 256.0f * 0.25f;
+    // The hue steps once round the circle across the texture, so the wrap is an ordinary step.
+    const float hue = p.hue + cx / 8.0f + cy / 16.0f;
     const bool odd = ((cx + cy) & 1) != 0;
     Rgb col = Hsv(hue + (odd ? 0.5f : 0.0f), 0.8f, odd ? 0.95f : 0.55f);
     const float r = std::sqrt(lx * lx + ly * ly);

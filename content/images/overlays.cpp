@@ -65,12 +65,14 @@ std::vector<uint8_t> MakeLensFlare() {
                          std::exp(-r * 9.0f) * 0.35f;
       col = col + Rgb{1.0f, 0.95f, 0.85f} * rays;
       // Rainbow ring: red outside, violet inside, as a lens splits the colours.
-      const float ringR = 0.68f, ringW = 0.05f;
+      const float ringR = 0.66f, ringW = 0.07f;
       const float t = (r - ringR) / ringW;
       if (std::fabs(t) < 1.0f) {
         const float a = 0.5f + 0.5f * std::cos(t * kPi);
-        col = col + Hsv(0.78f * (0.5f - 0.5f * t), 0.8f, 1.0f) * (a * 0.4f);
+        col = col + Hsv(0.75f * (0.5f - 0.5f * t), 0.9f, 1.0f) * (a * 0.55f);
       }
+      // A faint second halo between core and ring.
+      col = col + Rgb{0.5f, 0.6f, 1.0f} * (std::exp(-std::pow((r - 0.4f) / 0.06f, 2.0f)) * 0.08f);
       // Everything fades to black well before the square's edge.
       const float edge = 1.0f - Smoothstep(0.78f, 0.97f, r);
       c.Set(x, y, col * edge);
@@ -103,7 +105,7 @@ std::vector<uint8_t> MakeCaption(int index) {
   DrawText(fonts.fonts, m, text, style, (w - width) * 0.5f, baseline);
   const float hue = 0.52f + 0.03f * static_cast<float>(index % 5);
   AddGlowingMask(c, m, Rgb{1.0f, 1.0f, 1.0f}, Hsv(hue, 0.55f, 0.55f), 1, Hsv(hue + 0.05f, 0.8f, 0.5f),
-                 4);
+                 3);
   ClearBorder(c, 1);
   return ToBytes(c);
 }
@@ -114,40 +116,56 @@ std::vector<uint8_t> MakeLogo() {
   FontsScope fonts;
   TextStyle style;
   style.font = FontStyle::kSansBold;
-  style.size = 150.0f;
+  style.size = 158.0f;
   // The quad is twice as wide as the picture on screen and 1.125 times as tall: squeeze.
   style.xScale = 0.5625f;
-  style.tracking = 4.0f;
+  style.tracking = 5.0f;
   const std::string text = "vorlanix";
   const float width = MeasureText(fonts.fonts, text, style);
   Mask m(n, n);
-  // The visible band is rows 171 to 511; centre the x-height in it, a little high.
-  const float baseline = 360.0f;
+  // The visible band is rows 171 to 511: the name sits in its middle, its reflection below.
+  const float baseline = 345.0f;
   DrawText(fonts.fonts, m, text, style, (n - width) * 0.5f, baseline);
-  // Fill: cold white on top to violet at the foot of the letters.
-  const float top = baseline - style.size * 0.56f;
+  const float top = baseline - style.size * 0.56f;  // the x-height
+
+  // An inner rim where the coverage falls off, for a lit edge on each letter.
+  const Mask soft = Blur(m, 2, 2);
+  const Mask near = Blur(m, 4, 3);
+  const Mask far = Blur(m, 18, 3);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float a = m.Get(x, y);
-      if (a <= 0.0f) continue;
       const float t = Clamp01((y - top) / (baseline - top));
-      const Rgb fill = Mix(Rgb{0.9f, 1.0f, 1.0f}, Rgb{0.75f, 0.35f, 1.0f}, t);
-      c.Add(x, y, fill * a);
+      // Ice white at the top of the letters running into violet at their foot.
+      const Rgb fill = Mix(Rgb{0.75f, 0.95f, 1.0f}, Rgb{0.55f, 0.2f, 0.95f}, Smoothstep(0.1f, 1.0f, t));
+      const float rim = Clamp01((a - soft.Get(x, y)) * 3.0f + (1.0f - soft.Get(x, y)) * a);
+      Rgb col = fill * (a * 0.85f) + Rgb{1.0f, 1.0f, 1.0f} * (rim * 0.5f);
+      col = col + Rgb{0.25f, 0.55f, 1.0f} * (near.Get(x, y) * (1.0f - a) * 0.8f);
+      col = col + Rgb{0.4f, 0.15f, 0.85f} * (far.Get(x, y) * 0.75f);
+      c.Add(x, y, col);
     }
-  const Mask near = Blur(m, 3, 3);
-  const Mask far = Blur(m, 14, 3);
+  // Reflection on an unseen floor: mirrored at the baseline, fading and a little blurred.
+  const Mask refl = Blur(m, 1, 2);
+  for (int y = static_cast<int>(baseline) + 4; y < n; ++y) {
+    const int src = 2 * static_cast<int>(baseline) + 4 - y;
+    const float fade = 0.35f * std::exp(-(y - baseline) / 28.0f);
+    for (int x = 0; x < n; ++x) {
+      const float a = refl.Get(x, src);
+      if (a > 0) c.Add(x, y, Rgb{0.45f, 0.3f, 0.95f} * (a * fade));
+    }
+  }
+  // A thin horizon line and a light streak through the name, with a spark where they cross.
+  const float sy = top + (baseline - top) * 0.45f;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      c.Add(x, y, Rgb{0.3f, 0.6f, 1.0f} * (near.Get(x, y) * 0.6f) +
-                      Rgb{0.35f, 0.2f, 0.9f} * (far.Get(x, y) * 0.9f));
-    }
-  // A horizontal light streak through the name.
-  const float sy = baseline - style.size * 0.25f;
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const float dy = (y - sy) / 3.0f, dx = (x - n * 0.5f) / (n * 0.5f);
-      const float s = std::exp(-dy * dy) * (1.0f - dx * dx) * 0.45f;
-      if (s > 0) c.Add(x, y, Rgb{0.7f, 0.85f, 1.0f} * s);
+      const float dx = (x - n * 0.62f) / (n * 0.5f);
+      const float dy = (y - sy) / 2.2f;
+      const float streak = std::exp(-dy * dy) * std::exp(-std::fabs(dx) * 2.5f) * 0.9f;
+      const float hy = (y - baseline - 3.0f) / 1.2f;
+      const float horizon = std::exp(-hy * hy) * std::exp(-dx * dx * 1.5f) * 0.35f;
+      const float r2 = dx * dx * 60.0f + (y - sy) * (y - sy) * 0.02f;
+      const float spark = std::exp(-r2 * 4.0f) * 0.8f;
+      c.Add(x, y, Rgb{0.7f, 0.85f, 1.0f} * (streak + spark) + Rgb{0.5f, 0.35f, 1.0f} * horizon);
     }
   // Upper third stays black: it is above the screen.
   for (int y = 0; y < n / 3 + 1; ++y)

@@ -67,15 +67,16 @@ float EscapeTime(float zr, float zi, float cr, float ci, int maxIter) {
 void Mandelbrot(Canvas& c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      const float cr = -0.7453f + (x - 128.0f) / 256.0f * 0.03f;
-      const float ci = 0.1127f + (y - 128.0f) / 256.0f * 0.03f;
-      const float n = EscapeTime(0, 0, cr, ci, 400);
+      // Seahorse valley: spirals all over the square.
+      const float cr = -0.74364f + (x - 128.0f) / 256.0f * 0.012f;
+      const float ci = 0.13182f + (y - 128.0f) / 256.0f * 0.012f;
+      const float n = EscapeTime(0, 0, cr, ci, 700);
       if (n < 0) {
         c.Set(x, y, {0.02f, 0.0f, 0.06f});
         continue;
       }
-      c.Set(x, y, Palette(n * 0.025f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f},
-                          {0.0f, 0.1f, 0.2f}));
+      c.Set(x, y, Palette(std::sqrt(n) * 0.35f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
+                          {1.0f, 1.0f, 1.0f}, {0.0f, 0.1f, 0.2f}));
     }
 }
 
@@ -111,31 +112,41 @@ float Ridge(float x, uint32_t seed, float rough) {
 }
 
 void Landscape(Canvas& c) {
-  const float sunX = 170, sunY = 100;
+  const float sunX = 165, sunY = 62, lake = 196;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      const float v = y / 256.0f;
-      Rgb col = Mix(Rgb{0.15f, 0.1f, 0.4f}, Rgb{1.0f, 0.55f, 0.3f}, Smoothstep(0.0f, 0.55f, v));
+      const float v = y / lake;
+      Rgb col = Mix(Rgb{0.12f, 0.1f, 0.42f}, Rgb{1.0f, 0.55f, 0.3f}, Smoothstep(0.0f, 0.9f, v));
       const float ds = std::hypot(x - sunX, y - sunY);
-      col = col + Rgb{1.0f, 0.8f, 0.5f} * (std::exp(-ds / 30.0f) * 0.6f);
-      if (ds < 20) col = Rgb{1.0f, 0.95f, 0.8f};
+      col = col + Rgb{1.0f, 0.75f, 0.45f} * (std::exp(-ds / 28.0f) * 0.7f);
+      if (ds < 16) col = Rgb{1.0f, 0.96f, 0.85f};
+      // Thin clouds across the sky.
+      const float cl = Smoothstep(0.55f, 0.8f, TileFbm(x / 48.0f, y / 12.0f, 16, 4, 0xC10u));
+      col = Mix(col, Rgb{1.0f, 0.7f, 0.65f}, cl * 0.5f);
       c.Set(x, y, col);
     }
-  // Ranges from far to near: each darker, bluer far away, deeper colour close by.
-  const Rgb layers[5] = {{0.75f, 0.45f, 0.55f}, {0.55f, 0.3f, 0.5f}, {0.35f, 0.2f, 0.42f},
-                         {0.2f, 0.12f, 0.3f}, {0.1f, 0.06f, 0.16f}};
+  // Ranges from far to near: pale in the haze far away, deep violet close by.
+  const Rgb layers[5] = {{0.78f, 0.5f, 0.58f}, {0.6f, 0.34f, 0.52f}, {0.4f, 0.22f, 0.45f},
+                         {0.24f, 0.13f, 0.33f}, {0.12f, 0.07f, 0.2f}};
   for (int l = 0; l < 5; ++l) {
-    const float base = 110.0f + l * 22.0f;
+    const float base = 120.0f + l * 16.0f;
     for (int x = 0; x < kSize; ++x) {
-      const float hgt = Ridge(x / (60.0f - l * 8.0f) + l * 7.0f, 100u + l, 0.5f);
-      const int top = static_cast<int>(base - hgt * (70.0f - l * 6.0f));
-      for (int y = top; y < kSize; ++y) {
-        if (y < 0) continue;
-        const float shade = Clamp01((y - top) / 60.0f);
-        c.Set(x, y, layers[l] * (1.0f - 0.35f * shade));
+      const float hgt = Ridge(x / (70.0f - l * 10.0f) + l * 7.0f, 100u + l, 0.55f);
+      const int top = static_cast<int>(base - hgt * (64.0f - l * 6.0f));
+      for (int y = std::max(top, 0); y < lake; ++y) {
+        const float shade = Clamp01((y - top) / 50.0f);
+        c.Set(x, y, layers[l] * (1.0f - 0.3f * shade));
       }
     }
   }
+  // A still lake mirrors everything above it, darker and rippled.
+  for (int y = static_cast<int>(lake); y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float ripple = std::sin(y * 1.3f + std::sin(x * 0.08f) * 2.0f) * 1.5f;
+      const int sx = std::min(std::max(x + static_cast<int>(ripple), 0), kSize - 1);
+      const int sy = std::max(static_cast<int>(2 * lake - y - 1), 0);
+      c.Set(x, y, c.Get(sx, sy) * 0.6f + Rgb{0.02f, 0.03f, 0.08f});
+    }
 }
 
 void Shapes(Canvas& c) {
@@ -239,8 +250,11 @@ void Planet(Canvas& c) {
   Rng rng(0x91A7u);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 4, 0x5E7u);
-      c.Set(x, y, Mix(Rgb{0.02f, 0.01f, 0.06f}, Rgb{0.25f, 0.05f, 0.3f}, n * n * 0.8f));
+      // Space full of coloured gas, so the picture never reads as a hole in the screen.
+      const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, 0x5E7u);
+      const float m = TileFbm(x / 64.0f, y / 64.0f, 4, 3, 0x77u);
+      const Rgb gas = Mix(Rgb{0.75f, 0.15f, 0.55f}, Rgb{0.15f, 0.35f, 0.9f}, m);
+      c.Set(x, y, Rgb{0.03f, 0.02f, 0.08f} + gas * (Smoothstep(0.3f, 0.75f, n) * 0.9f));
     }
   for (int s = 0; s < 150; ++s) {
     const int x = rng.Below(kSize), y = rng.Below(kSize);
