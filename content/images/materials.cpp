@@ -326,19 +326,34 @@ void Sky(Canvas& c, const Params& p) {
 }
 
 void TunnelWall(Canvas& c, const Params& p) {
-  const Rgb steel = Mix(Rgb{0.35f, 0.37f, 0.42f}, Hsv(p.hue, 0.4f, 0.45f), 0.4f);
-  const Rgb light = Hsv(p.hue + 0.5f, 0.5f, 1.0f);
+  const Rgb steel = Mix(Rgb{0.42f, 0.44f, 0.5f}, Hsv(p.hue, 0.4f, 0.5f), 0.4f);
+  const Rgb light = Hsv(p.hue + 0.5f, 0.55f, 1.0f);
   Fill(c, [&](int x, int y) {
-    // Four ribs per texture, each shaded like a rounded bar.
-    const float rib = std::fabs(std::sin(kPi * y / 64.0f));
-    const float seam = Smoothstep(0.0f, 2.0f, std::fabs(static_cast<float>(x % 64) - 32.0f) - 29.0f);
+    const int lx = x % 64, ly = y % 64;
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 4, p.seed);
-    Rgb col = steel * (0.35f + 0.75f * std::pow(rib, 0.6f)) * (0.8f + 0.4f * n);
-    col = col * (1.0f - 0.6f * seam);
-    // Small lamps between the ribs.
-    const float lx = (x % 64) - 32.0f, ly = std::fmod(static_cast<float>(y) + 32.0f, 64.0f) - 32.5f;
-    const float lamp = std::exp(-(lx * lx * 0.02f + ly * ly * 0.3f));
-    return col + light * lamp;
+    Rgb col;
+    if (ly < 14) {
+      // A raised rib: rounded, with a highlight on its upper side.
+      const float t = (ly + 0.5f) / 14.0f;
+      col = steel * (0.35f + 0.75f * std::sin(kPi * t)) * (0.9f + 0.2f * n);
+      col = col + Rgb{1, 1, 1} * (std::exp(-std::pow((t - 0.3f) / 0.08f, 2.0f)) * 0.25f);
+    } else {
+      // A recessed plate between ribs, in the rib's shadow near its top.
+      const float shadow = Smoothstep(14.0f, 24.0f, static_cast<float>(ly));
+      col = steel * (0.3f + 0.25f * n) * (0.45f + 0.55f * shadow);
+      if (lx == 0 || lx == 63) col = col * 0.35f;
+      // Bolts in the plate corners.
+      const int bx = lx < 32 ? 6 : 57, by = ly < 40 ? 20 : 57;
+      const float bd = std::hypot(lx - bx + 0.0f, ly - by + 0.0f);
+      if (bd < 2.5f) col = steel * (0.9f - 0.15f * (lx - bx) - 0.15f * (ly - by));
+      // Every other plate carries a lamp strip.
+      if (((x / 64 + y / 64) & 1) == 0) {
+        const float d = std::fabs(ly - 39.5f);
+        const float along = Smoothstep(8.0f, 12.0f, std::min(lx, 63 - lx) + 0.0f);
+        col = col + light * (along * (std::exp(-d * d * 0.3f) * 1.1f + std::exp(-d * 0.3f) * 0.2f));
+      }
+    }
+    return col;
   });
 }
 

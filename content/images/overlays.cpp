@@ -1,5 +1,6 @@
 // The flat pictures laid over the show: lens flare, caption strips, the logo and the scroller.
 // All of them are added onto the picture, so black means "nothing" and light shows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -178,55 +179,94 @@ std::vector<uint8_t> MakeScroller() {
   const int w = 512, h = 1024;
   Canvas c(w, h);
   FontsScope fonts;
+  enum Kind { kTitle, kHeading, kBody, kRule, kGap };
   struct Line {
     const char* text;
     float size;
-    int kind;  // 0 title, 1 heading, 2 body
+    Kind kind;
   };
   const Line lines[] = {
-      {"vorlanix", 64, 0},
-      {"a qwill!tarnhouse production", 22, 2},
-      {"", 20, 2},
-      {"code", 24, 1},
-      {"kestrel", 22, 2},
-      {"graphics", 24, 1},
-      {"miro  -  solenne", 22, 2},
-      {"music", 24, 1},
-      {"halden", 22, 2},
-      {"", 20, 2},
-      {"greetings to", 26, 1},
-      {"arcturon  -  bleepwerk", 20, 2},
-      {"cobalt nine  -  dunefall", 20, 2},
-      {"echoprism  -  fennec labs", 20, 2},
-      {"glasswing  -  hexaflux", 20, 2},
-      {"ironvale  -  junebug", 20, 2},
-      {"kalidor  -  lumenrot", 20, 2},
-      {"mossgarden  -  nullpointe", 20, 2},
-      {"orbiteers  -  polyhymn", 20, 2},
-      {"and everyone at the party", 20, 2},
-      {"", 20, 2},
-      {"thank you for watching", 24, 1},
+      {"vorlanix", 70, kTitle},
+      {"a qwill!tarnhouse production", 21, kBody},
+      {"", 0, kRule},
+      {"code", 25, kHeading},
+      {"kestrel", 22, kBody},
+      {"", 0, kGap},
+      {"graphics", 25, kHeading},
+      {"miro  &  solenne", 22, kBody},
+      {"", 0, kGap},
+      {"music", 25, kHeading},
+      {"halden", 22, kBody},
+      {"", 0, kRule},
+      {"greetings to", 27, kHeading},
+      {"arcturon  *  bleepwerk", 20, kBody},
+      {"cobalt nine  *  dunefall", 20, kBody},
+      {"echoprism  *  fennec labs", 20, kBody},
+      {"glasswing  *  hexaflux", 20, kBody},
+      {"ironvale  *  junebug", 20, kBody},
+      {"kalidor  *  lumenrot", 20, kBody},
+      {"mossgarden  *  nullpointe", 20, kBody},
+      {"orbiteers  *  polyhymn", 20, kBody},
+      {"quartzline  *  sundial", 20, kBody},
+      {"and everyone at the party", 20, kBody},
+      {"", 0, kRule},
+      {"thank you for watching", 26, kHeading},
+      {"", 0, kGap},
+      {"see you at the next one", 20, kBody},
   };
-  Mask body(w, h), heads(w, h);
-  float y = 40.0f;
-  for (const Line& l : lines) {
+  auto styleOf = [](const Line& l) {
     TextStyle style;
-    style.font = l.kind == 2 ? FontStyle::kSans : FontStyle::kSansBold;
+    style.font = l.kind == kBody ? FontStyle::kSans : FontStyle::kSansBold;
     style.size = l.size;
     // The quad stretches the picture more upwards than sideways.
     style.xScale = 0.85f;
-    style.tracking = l.kind == 0 ? 3.0f : 0.5f;
+    style.tracking = l.kind == kTitle ? 4.0f : 0.5f;
+    return style;
+  };
+  // Lay out twice: measure, then spread the spare height over the rules and gaps so the text
+  // runs from the top of the picture to near its foot.
+  float used = 0;
+  int spacers = 0;
+  for (const Line& l : lines) {
+    if (l.kind == kRule || l.kind == kGap) {
+      ++spacers;
+      continue;
+    }
+    float ascent = 0, descent = 0;
+    TextExtent(fonts.fonts, styleOf(l), &ascent, &descent);
+    used += ascent + descent + 6.0f;
+  }
+  const float top = 36.0f, bottom = 990.0f;
+  const float spacer = std::max(12.0f, (bottom - top - used) / spacers);
+  Mask body(w, h), heads(w, h), rules(w, h);
+  float y = top;
+  for (const Line& l : lines) {
+    if (l.kind == kRule || l.kind == kGap) {
+      if (l.kind == kRule) {
+        // A short glowing bar with a bright middle divides the sections.
+        const int ry = static_cast<int>(y + spacer * 0.5f);
+        for (int x = 156; x < 356; ++x) {
+          const float d = std::fabs(x - 255.5f) / 100.0f;
+          rules.At(x, ry) = 1.0f - d * d;
+        }
+      }
+      y += spacer;
+      continue;
+    }
+    const TextStyle style = styleOf(l);
     float ascent = 0, descent = 0;
     TextExtent(fonts.fonts, style, &ascent, &descent);
     y += ascent;
     const float width = MeasureText(fonts.fonts, l.text, style);
-    DrawText(fonts.fonts, l.kind == 2 ? body : heads, l.text, style, (w - width) * 0.5f, y);
-    y += descent + (l.kind == 0 ? 18.0f : 10.0f);
+    DrawText(fonts.fonts, l.kind == kBody ? body : heads, l.text, style, (w - width) * 0.5f, y);
+    y += descent + 6.0f;
   }
   AddGlowingMask(c, body, Rgb{0.95f, 0.95f, 1.0f}, Rgb{0.2f, 0.3f, 0.5f}, 1,
                  Rgb{0.1f, 0.15f, 0.35f}, 4);
   AddGlowingMask(c, heads, Rgb{1.0f, 0.95f, 0.8f}, Rgb{0.6f, 0.35f, 0.15f}, 2,
                  Rgb{0.5f, 0.2f, 0.4f}, 8);
+  AddGlowingMask(c, rules, Rgb{0.9f, 0.8f, 1.0f}, Rgb{0.5f, 0.3f, 0.9f}, 2, Rgb{0.3f, 0.2f, 0.7f},
+                 6);
   ClearBorder(c, 1);
   return ToBytes(c);
 }
