@@ -1,0 +1,296 @@
+#include "engine/recording.h"
+#include "gl_recorder/gl_recorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+const double kClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+
+std::vector<GlCall> CameraCalls(double fov, const Vec3& eye, const Vec3& target) {
+  return {Gl("gluPerspective", {fov, 4.0 / 3.0, 0.1, 1000}), Gl("glScalef", {0.05f, 0.05f, 0.05f}),
+          Gl("gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 0, 1})};
+}
+
+void Append(std::vector<GlCall>& to, const std::vector<GlCall>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+class DrawSceneTest : public ::testing::Test {
+protected:
+  void SetUp() override { ResetForRecording(); }
+};
+
+TEST_F(DrawSceneTest, OneOpaqueTriangleExactCalls) {
+  Scene scene = SmallScene(1);
+  scene.objects[0] = TriangleObject(1);
+  ColorOffset = {0.5f, 0, -0.25f};
+  DrawScene(scene, 0.0f);
+
+  const Vec3 eye{0, -100, 0}, target{0, 0, 0};
+  std::vector<GlCall> want = {Gl("glClear", {kClear}),        Gl("glEnable", {GL_TEXTURE_2D}),
+                              Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glLoadIdentity"),
+                              Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity")};
+  Append(want, CameraCalls(60, eye, target));
+  Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"),
+                Gl("glDisable", {GL_BLEND}), Gl("glDepthMask", {GL_TRUE}),
+                Gl("glBindTexture", {GL_TEXTURE_2D, 7}), Gl("glMatrixMode", {GL_MODELVIEW}),
+                Gl("glLoadIdentity"), Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity"),
+                Gl("glMatrixMode", {GL_PROJECTION})});
+  Append(want, CameraCalls(60, eye, target));
+  Append(want, {Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glScalef", {1, 1, 1}),
+                Gl("glBegin", {GL_POLYGON})});
+  for (int i = 0; i < 3; ++i) {
+    const float f = float(i);
+    want.push_back(Gl("glColor3f", {0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f,
+                                    0.3f * (f + 1) + -0.25f}));
+    want.push_back(Gl("glTexCoord2f", {f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}));
+    want.push_back(Gl("glVertex3f", {f, 2 * f, 3 * f}));
+  }
+  want.push_back(Gl("glEnd"));
+  EXPECT_THAT(GlCalls(), ElementsAreArray(want));
+}
+
+// Texture coordinate (u, v) with the material's scales, as each renderer sends it.
+struct TexCase {
+  float u, v, uScale, vScale;
+  float scene[2], flipped[2], asStored[2];
+};
+
+const TexCase kTexCases[] = {
+    {0.25f, 0.25f, 2, 2, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.25f}},
+    {0.25f, 0.25f, 1, 1, {0.25f, 0.75f}, {0.75f, 0.75f}, {0.25f, 0.25f}},
+    {0.5f, 0.125f, 4, 0.5f, {2.0f, 0.9375f}, {-1.0f, 0.9375f}, {0.5f, 0.125f}},
+};
+
+TEST_F(DrawSceneTest, TextureCoordinateMapping) {
+  for (const TexCase& c : kTexCases) {
+    Scene scene = SmallScene(1);
+    scene.objects[0] = TriangleObject(1);
+    for (TexCoord& tc : *scene.objects[0].texCoords)
+      tc = {c.u, c.v};
+    scene.materials[0].uScale = c.uScale;
+    scene.materials[0].vScale = c.vScale;
+    struct {
+      void (*draw)(const Scene&);
+      const float* expected;
+    } runs[] = {
+        {[](const Scene& s) { DrawScene(s, 0); }, c.scene},
+        {[](const Scene& s) { DrawSingleObjectFlipped(s, 0, 0, 1, 0, 0, 0); }, c.flipped},
+        {[](const Scene& s) { DrawSingleObject(s, 0, 0, 1, 0, 0, 0); }, c.asStored},
+    };
+    for (const auto& run : runs) {
+      GlRecorderClear();
+      run.draw(scene);
+      std::vector<GlCall> tex = GlCallsNamed("glTexCoord2f");
+      ASSERT_EQ(tex.size(), 3u);
+      for (const GlCall& call : tex)
+        EXPECT_EQ(call, Gl("glTexCoord2f", {run.expected[0], run.expected[1]}))
+            << "u " << c.u << " v " << c.v;
+    }
+  }
+}
+
+TEST_F(DrawSceneTest, WhiteOffsetGivesWhiteOrMore) {
+  Scene scene = SmallScene(1);
+  SetColorOffset(1, 1, 1);
+  DrawScene(scene, 0);
+  for (const GlCall& call : GlCallsNamed("glColor3f"))
+    for (double channel : call.args)
+      EXPECT_GE(channel, 1.0);  // OpenGL clamps; the engine does not
+}
+
+// Blend and depth-mask calls for a sequence of objects (additive or not), per switch setting.
+struct BlendCase {
+  const char* what;
+  std::vector<bool> additive;
+  bool opaqueDisablesBlend;
+  std::vector<std::string> expected;
+};
+
+const BlendCase kBlendCases[] = {
+    {"opaque", {false}, true, {"glDisable(3042)", "glDepthMask(1)"}},
+    {"opaque keeps blending", {false}, false, {"glDepthMask(1)"}},
+    {"additive", {true}, true, {"glEnable(3042)", "glDepthMask(0)", "glBlendFunc(1, 1)"}},
+    {"additive then opaque",
+     {true, false},
+     true,
+     {"glEnable(3042)", "glDepthMask(0)", "glBlendFunc(1, 1)", "glDisable(3042)",
+      "glDepthMask(1)"}},
+    {"additive then opaque keeps the additive blending",
+     {true, false},
+     false,
+     {"glEnable(3042)", "glDepthMask(0)", "glBlendFunc(1, 1)", "glDepthMask(1)"}},
+};
+
+TEST_F(DrawSceneTest, BlendAndDepthMaskPerMaterial) {
+  for (const BlendCase& c : kBlendCases) {
+    GlRecorderClear();
+    Scene scene = SmallScene(int32_t(c.additive.size()));
+    for (size_t i = 0; i < c.additive.size(); ++i)
+      scene.objects[i].material = c.additive[i] ? 1 : 0;
+    OpaqueDisablesBlend = c.opaqueDisablesBlend;
+    DrawScene(scene, 0);
+    std::vector<std::string> got;
+    for (const GlCall& call : GlCalls())
+      if ((call.name == "glEnable" || call.name == "glDisable") && call.args[0] == GL_BLEND)
+        got.push_back(GlCallText(call));
+      else if (call.name == "glDepthMask" || call.name == "glBlendFunc")
+        got.push_back(GlCallText(call));
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+TEST_F(DrawSceneTest, InvisibleObjectMakesNoCalls) {
+  Scene empty = SmallScene(0);
+  DrawScene(empty, 0.5f);
+  const std::vector<GlCall> cameraOnly = GlCalls();
+
+  Scene scene = SmallScene(2);
+  scene.objects[0].visible = false;
+  scene.objects[1].visible = false;
+  GlRecorderClear();
+  DrawScene(scene, 0.5f);
+  EXPECT_EQ(GlCalls(), cameraOnly);
+}
+
+TEST_F(DrawSceneTest, ClearOnlyWhenAsked) {
+  ClearBeforeDraw = false;
+  DrawScene(SmallScene(1), 0);
+  EXPECT_EQ(GlCountOf("glClear"), 0u);
+}
+
+TEST_F(DrawSceneTest, TextureRotationOrder) {
+  Scene scene = SmallScene(1);
+  scene.objects[0].textureRotation = true;
+  TextureRotation = {10, 20, 30};
+  DrawScene(scene, 0);
+  ptrdiff_t bind = GlFind("glBindTexture");
+  ASSERT_GE(bind, 3);
+  const std::vector<GlCall>& calls = GlCalls();
+  EXPECT_EQ(calls[size_t(bind - 3)], Gl("glRotatef", {10, 1, 0, 0}));
+  EXPECT_EQ(calls[size_t(bind - 2)], Gl("glRotatef", {20, 0, 1, 0}));
+  EXPECT_EQ(calls[size_t(bind - 1)], Gl("glRotatef", {30, 0, 0, 1}));
+  // The rotation stays in the texture matrix afterwards.
+  EXPECT_NE(GlTopMatrix(GL_TEXTURE)[1], 0.0);
+}
+
+TEST_F(DrawSceneTest, ScaleAboutObjectOriginThenTranslate) {
+  Scene scene = SmallScene(1);
+  scene.objects[0].hasPosition = true;
+  scene.objects[0].positionTrack = MakeSharedArray<Vec3>(4);
+  for (Vec3& p : *scene.objects[0].positionTrack)
+    p = {10, 0, 0};
+  GlobalScale = {2, 2, 2};
+  DrawScene(scene, 0.5f);
+  EXPECT_EQ(ObjectOffset.x, 10);
+  std::vector<GlCall> vertices = GlCallsNamed("glVertex3f");
+  ASSERT_EQ(vertices.size(), 6u);
+  for (const GlCall& v : vertices) {
+    EXPECT_DOUBLE_EQ(v.world[0], 10 + 2 * v.args[0]);
+    EXPECT_DOUBLE_EQ(v.world[1], 2 * v.args[1]);
+    EXPECT_DOUBLE_EQ(v.world[2], 2 * v.args[2]);
+  }
+}
+
+TEST_F(DrawSceneTest, ObjectWithoutPositionStaysAtOriginWhileCameraMoves) {
+  Scene scene = SmallScene(1);
+  scene.cameras[0].eyeTrack = RampTrack(4, {0, -100, 0});
+  ObjectOffset = {1, 1, 1};
+  DrawScene(scene, 0.5f);
+  EXPECT_EQ(ObjectOffset.x, 0);
+  EXPECT_EQ(GlCountOf("glTranslatef"), 0u);
+  EXPECT_FLOAT_EQ(CameraEye.x, 1.5f);
+  EXPECT_DOUBLE_EQ(GlCallsNamed("glVertex3f")[1].world[0], 1.0);
+}
+
+TEST_F(DrawSceneTest, StateLeftBehind) {
+  Scene scene = SmallScene(2);
+  scene.objects[0].material = 1;  // additive first, opaque last
+  scene.objects[1].hasPosition = true;
+  scene.objects[1].positionTrack = RampTrack(4, {5, 0, 0});
+  DrawScene(scene, 0.0f);
+  EXPECT_EQ(GlState().matrixMode, GLenum(GL_MODELVIEW));
+  EXPECT_EQ(GlState().boundTexture2D, 7u);
+  EXPECT_EQ(GlState().depthMask, GL_TRUE);
+  EXPECT_FALSE(GlIsOn(GL_BLEND));
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlTopMatrix(GL_MODELVIEW)[12], 5.0);  // last object's translation
+  const GlMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  EXPECT_EQ(GlTopMatrix(GL_TEXTURE), identity);
+}
+
+TEST_F(DrawSceneTest, SceneWithoutObjectsClearsAndMovesCamera) {
+  Scene scene = SmallScene(0);
+  scene.cameras[0].targetTrack = RampTrack(4, {0, 0, 7});
+  DrawScene(scene, 1.0f);
+  EXPECT_EQ(GlCalls().front(), Gl("glClear", {kClear}));
+  EXPECT_EQ(CameraTarget.z, 307.0f);
+  EXPECT_EQ(GlCountOf("glBegin"), 0u);
+}
+
+// What the renderers do with scenes that the driver or the effects have bent out of shape.
+TEST_F(DrawSceneTest, WithoutCameraNothingAtAll) {
+  Scene scene = SmallScene(1);
+  scene.cameras.clear();
+  scene.cameraCount = 0;
+  DrawScene(scene, 0);
+  DrawSceneWire(scene, 0);
+  DrawSingleObject(scene, 0, 0, 1, 1, 1, 1);
+  DrawSingleObjectFlipped(scene, 0, 0, 1, 1, 1, 1);
+  EXPECT_TRUE(GlCalls().empty());
+}
+
+TEST_F(DrawSceneTest, MaterialOutOfRangeSkipsTheObject) {
+  Scene scene = SmallScene(2);
+  scene.objects[0].material = 2;
+  scene.objects[1].material = -1;
+  DrawScene(scene, 0);
+  DrawSceneWire(scene, 0);
+  DrawSingleObject(scene, 0, 0, 1, 1, 1, 1);
+  EXPECT_EQ(GlCountOf("glBegin"), 0u);
+  EXPECT_EQ(GlCountOf("glBindTexture"), 0u);
+}
+
+TEST_F(DrawSceneTest, SharedShorterArraysDropOnlyTheFacesThatReachPastThem) {
+  Scene scene = SmallScene(1);
+  // Colours taken from a one-triangle object: the second triangle has no colours.
+  scene.objects[0].colors = TriangleObject(1).colors;
+  // A face count larger than the face array.
+  scene.objects[0].faceCount = 40;
+  DrawScene(scene, 0);
+  EXPECT_EQ(GlCountOf("glBegin"), 1u);
+  GlRecorderClear();
+  // Texture coordinates shorter: affects the single-object renderers too, not the wire.
+  scene.objects[0].texCoords = TriangleObject(1).texCoords;
+  DrawSingleObjectFlipped(scene, 0, 0, 1, 1, 1, 1);
+  EXPECT_EQ(GlCountOf("glBegin"), 1u);
+  GlRecorderClear();
+  DrawSceneWire(scene, 0);
+  EXPECT_EQ(GlCountOf("glBegin"), 4u);
+  GlRecorderClear();
+  scene.objects[0].vertices = nullptr;
+  DrawScene(scene, 0);
+  DrawSceneWire(scene, 0);
+  EXPECT_EQ(GlCountOf("glBegin"), 0u);
+}
+
+TEST_F(DrawSceneTest, PositionTrackFromALongerSceneClampsToItsOwnEnd) {
+  Scene scene = SmallScene(1);
+  scene.cameras[0].eyeTrack = RampTrack(13);
+  scene.cameras[0].targetTrack = RampTrack(13);
+  scene.objects[0].hasPosition = true;
+  scene.objects[0].positionTrack = RampTrack(4, {0, 0, 1});  // shared from a shorter scene
+  DrawScene(scene, 3.5f);
+  EXPECT_FLOAT_EQ(CameraEye.x, 10.5f);
+  EXPECT_FLOAT_EQ(ObjectOffset.x, 3);
+  EXPECT_FLOAT_EQ(ObjectOffset.z, 301);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "engine/console.h"
+#include "engine/recording.h"
+#include "gl_recorder/gl_recorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+int presented = 0;
+void CountPresent() { ++presented; }
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i)
+    bytes[i] = uint8_t(i * 7 + seed);
+  return bytes;
+}
+
+class TextureLoaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetForRecording(&console);
+    presented = 0;
+    FramePresenter = CountPresent;
+    LoadingActive = true;  // loading scene empty: ticks present but draw nothing
+  }
+  void TearDown() override { SetConsoleCapture(nullptr); }
+  std::string console;
+  ScratchDir dir;
+};
+
+TEST_F(TextureLoaderTest, UploadSequence) {
+  const std::vector<uint8_t> image = Pattern(196608, 3);
+  dir.Write("1.cry", image);
+  TextureId id = 0;
+  LoadTexture("1.cry", id);
+  EXPECT_EQ(id, 1u);
+  const std::vector<GlCall>& calls = GlCalls();
+  // The tick's frame comes first (blend set-up, nothing drawn), then the upload.
+  ptrdiff_t gen = GlFind("glGenTextures");
+  ASSERT_GE(gen, 0);
+  std::vector<GlCall> upload(calls.begin() + gen, calls.end());
+  EXPECT_THAT(upload,
+              ElementsAre(Gl("glGenTextures", {1}), Gl("glEnable", {GL_TEXTURE_2D}),
+                          Gl("glBindTexture", {GL_TEXTURE_2D, 1}),
+                          Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
+                          Gl("glTexParameteri",
+                             {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}),
+                          Gl("glTexImage2D",
+                             {GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE}),
+                          Gl("gluBuild2DMipmaps",
+                             {GL_TEXTURE_2D, 3, 256, 256, GL_RGB, GL_UNSIGNED_BYTE})));
+  EXPECT_EQ(upload[5].data, image);
+  EXPECT_EQ(upload[6].data, image);
+  EXPECT_EQ(TextureBytesLoaded, 196608);
+  EXPECT_EQ(presented, 1);
+  EXPECT_TRUE(console.empty());
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlState().boundTexture2D, 1u);
+}
+
+TEST_F(TextureLoaderTest, DebugLineNamesTheFile) {
+  DebugMode = true;
+  dir.Write("1.cry", Pattern(196608, 0));
+  TextureId id = 0;
+  LoadTexture("1.cry", id);
+  EXPECT_EQ(console, "[\xFE]KVO: load texture :1.cry\r\n");
+}
+
+// File sizes against the image size: the upload always gets exactly width × height × 3 bytes,
+// the file's first bytes and black after them; the counter grows by the whole file.
+struct SizeCase {
+  const char* what;
+  int32_t width, height;
+  size_t fileSize;  // SIZE_MAX: no file
+};
+
+const SizeCase kSizeCases[] = {
+    {"exact 256x32", 256, 32, 24576},
+    {"longer file, extra ignored", 256, 32, 24576 + 1000},
+    {"short file padded with black", 256, 32, 1000},
+    {"empty file all black", 256, 32, 0},
+    {"missing file all black", 256, 32, SIZE_MAX},
+    {"odd size", 4, 2, 24},
+};
+
+TEST_F(TextureLoaderTest, FileSizes) {
+  for (const SizeCase& c : kSizeCases) {
+    GlRecorderClear();
+    TextureBytesLoaded = 10;
+    std::vector<uint8_t> file;
+    if (c.fileSize != SIZE_MAX) {
+      file = Pattern(c.fileSize, 1);
+      dir.Write("img.gr", file);
+    } else {
+      std::remove("img.gr");
+    }
+    TextureId id = 0;
+    LoadTextureSized("img.gr", c.width, c.height, id);
+    const size_t needed = size_t(c.width) * size_t(c.height) * 3;
+    std::vector<uint8_t> want(needed, 0);
+    std::copy_n(file.begin(), std::min(needed, file.size()), want.begin());
+    std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+    ASSERT_EQ(images.size(), 1u) << c.what;
+    EXPECT_EQ(images[0].args[3], c.width) << c.what;
+    EXPECT_EQ(images[0].args[4], c.height) << c.what;
+    EXPECT_EQ(images[0].data, want) << c.what;
+    EXPECT_EQ(GlCallsNamed("gluBuild2DMipmaps")[0].data, want) << c.what;
+    EXPECT_EQ(TextureBytesLoaded, 10 + int32_t(file.size())) << c.what;
+    EXPECT_NE(id, 0u) << c.what;
+  }
+}
+
+TEST_F(TextureLoaderTest, UnusableSizeUploadsNothing) {
+  dir.Write("img.gr", Pattern(100, 0));
+  for (auto [w, h] : {std::pair{0, 32}, {256, -1}, {1 << 20, 1 << 20}}) {
+    TextureId id = 55;
+    LoadTextureSized("img.gr", w, h, id);
+    EXPECT_EQ(id, 55u);
+  }
+  EXPECT_EQ(GlCountOf("glTexImage2D"), 0u);
+  EXPECT_EQ(presented, 3);  // still one loading step each
+}
+
+TEST_F(TextureLoaderTest, SceneTexturesOnePerMaterialInOrder) {
+  DebugMode = true;
+  Scene scene = SmallScene(1);
+  scene.materials.push_back(NamedMaterial("sky", 0, 999));
+  SyncSceneCounts(scene);
+  dir.Write("stone.raw", Pattern(196608, 1));
+  dir.Write("glow.raw", Pattern(196608, 2));
+  dir.Write("sky.raw", Pattern(196608, 3));
+  LoadSceneTextures(scene);
+  EXPECT_EQ(presented, 3);
+  EXPECT_EQ(console,
+            "[\xFE]KVO: load texture :stone.raw\r\n"
+            "[\xFE]KVO: load texture :glow.raw\r\n"
+            "[\xFE]KVO: load texture :sky.raw\r\n");
+  EXPECT_EQ(scene.materials[0].textureId, 1u);
+  EXPECT_EQ(scene.materials[1].textureId, 2u);
+  EXPECT_EQ(scene.materials[2].textureId, 3u);
+  std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[2].data, Pattern(196608, 3));
+}
+
+TEST_F(TextureLoaderTest, SceneWithoutMaterialsDoesNothing) {
+  DebugMode = true;
+  Scene scene = SmallScene(0);
+  scene.materials.clear();
+  SyncSceneCounts(scene);
+  LoadSceneTextures(scene);
+  EXPECT_EQ(presented, 0);
+  EXPECT_TRUE(console.empty());
+  EXPECT_TRUE(GlCalls().empty());
+}
+
+}  // namespace

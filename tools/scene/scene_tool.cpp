@@ -1,0 +1,106 @@
+// vorlanix-scene: checks a ".kvo" scene the way the demo loads it.
+//
+//   vorlanix-scene info FILE [--archive ARCHIVE]
+//
+// Prints the counts, the track length, every material and object and the bounds of all
+// vertices. A file the demo would reject prints the loader's message and exits with 1.
+#include "archive/zfs.h"
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: vorlanix-scene info FILE [--archive ARCHIVE]\n");
+  return 2;
+}
+
+const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
+
+void PrintScene(const Scene& scene, const std::string& name) {
+  std::printf("%s\n", name.c_str());
+  const int32_t segments = scene.trackLength >= 4 ? (scene.trackLength - 1) / 3 : 0;
+  std::printf("track length %d (%d segment%s)\n", scene.trackLength, segments,
+              segments == 1 ? "" : "s");
+  std::printf("materials %d\n", scene.materialCount);
+  for (size_t i = 0; i < scene.materials.size(); ++i) {
+    const SceneMaterial& m = scene.materials[i];
+    std::printf("  %zu %-9s additive %g texture %u scale %g x %g\n", i, m.Name().c_str(),
+                double(m.additive), m.textureId, double(m.uScale), double(m.vScale));
+  }
+  std::printf("cameras %d\n", scene.cameraCount);
+  for (size_t i = 0; i < scene.cameras.size(); ++i)
+    std::printf("  %zu fov %g\n", i, double(scene.cameras[i].fov));
+  std::printf("objects %d\n", scene.objectCount);
+  Vec3 lo{}, hi{};
+  bool any = false;
+  int64_t vertices = 0, faces = 0;
+  for (size_t i = 0; i < scene.objects.size(); ++i) {
+    const SceneObject& o = scene.objects[i];
+    std::printf("  %zu vertices %d faces %d material %d (%s) position %s trackB %s trackC %s\n",
+                i, o.vertexCount, o.faceCount, o.material,
+                scene.materials[size_t(o.material)].Name().c_str(), YesNo(o.hasPosition),
+                YesNo(o.hasTrackB), YesNo(o.hasTrackC));
+    vertices += o.vertexCount;
+    faces += o.faceCount;
+    for (const Vec3& v : *o.vertices) {
+      if (!any) {
+        lo = hi = v;
+        any = true;
+      }
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+  }
+  std::printf("total vertices %lld faces %lld\n", static_cast<long long>(vertices),
+              static_cast<long long>(faces));
+  if (any)
+    std::printf("bounds (%g, %g, %g) .. (%g, %g, %g)\n", double(lo.x), double(lo.y),
+                double(lo.z), double(hi.x), double(hi.y), double(hi.z));
+  else
+    std::printf("bounds none\n");
+  std::printf("trailer 0x%08X\n", scene.trailer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], "info") != 0)
+    return Usage();
+  std::string file, archive;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--archive") == 0) {
+      if (++i >= argc)
+        return Usage();
+      archive = argv[i];
+    } else if (file.empty()) {
+      file = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty())
+    return Usage();
+
+  InitEngineState();
+  if (!archive.empty()) {
+    zfsIOResult();
+    OpenDataArchive(archive);
+    if (int32_t code = zfsIOResult()) {
+      std::fprintf(stderr, "%s: cannot open archive (%s)\n", archive.c_str(), zfsErrorText(code));
+      return 1;
+    }
+  }
+  Scene scene;
+  std::string error;
+  if (!LoadScene(scene, file, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  PrintScene(scene, file);
+  return 0;
+}
