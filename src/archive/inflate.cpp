@@ -314,10 +314,6 @@ int32_t ReadDynamicHeader(Inflater& s) {
   return 0;
 }
 
-// Bytes of a match with a distance below 8 repeat with that period; copying from a whole
-// number of periods back (at least 8) lets the copy move 8 bytes at a time.
-constexpr uint8_t kPeriodStep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-
 // Decodes into out until the final block ends (kRunDone), out reaches limit (kRunLimit;
 // out may then lie up to 258 bytes past it) or an error code. Every byte from histBegin
 // up to out is history that a distance may reach; out + kOutSlack past limit is writable.
@@ -441,14 +437,18 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         entry = litlen[(entry >> 16) + VX_BITS((entry >> 8) & 0xF)];
       }
       if (entry & kLiteral) {
+        // Up to two more literals ride on the same refill when their codes are in the main
+        // table (at most 15 + 11 + 11 bits); out may pass limit by two, inside the slack.
         VX_DROP(entry & 0xFF);
         *out++ = static_cast<uint8_t>(entry >> 16);
-        // A second literal rides on the same refill when its code is in the main table.
         entry = litlen[VX_BITS(kLitlenBits)];
-        if ((entry & kLiteral) && out < limit) {
-          VX_DROP(entry & 0xFF);
-          *out++ = static_cast<uint8_t>(entry >> 16);
-        }
+        if (!(entry & kLiteral)) continue;
+        VX_DROP(entry & 0xFF);
+        *out++ = static_cast<uint8_t>(entry >> 16);
+        entry = litlen[VX_BITS(kLitlenBits)];
+        if (!(entry & kLiteral)) continue;
+        VX_DROP(entry & 0xFF);
+        *out++ = static_cast<uint8_t>(entry >> 16);
         continue;
       }
       if (entry & (kEndOfBlock | kInvalid)) {
@@ -487,27 +487,30 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       const uint8_t* src = out - distance;
       uint8_t* const end = out + length;
       if (distance >= 8) {
-        do {
+        // Most matches are short: two words cover them without a loop.
+        Copy8(out, src);
+        Copy8(out + 8, src + 8);
+        out += 16;
+        src += 16;
+        while (out < end) {
           Copy8(out, src);
           out += 8;
           src += 8;
-        } while (out < end);
-      } else if (distance == 1) {
-        uint64_t pattern = 0x0101010101010101ull * *src;
+        }
+      } else {
+        // A period below 8 bytes: build 8 bytes of the pattern in a register and store it,
+        // turning it by the period's phase after every word. Bytes of the load beyond
+        // the period are masked off, so unwritten output is never used.
+        uint64_t pattern;
+        memcpy(&pattern, src, 8);
+        pattern &= (uint64_t{1} << (8 * distance)) - 1;
+        for (uint32_t k = distance; k < 8; k *= 2) pattern |= pattern << (8 * k);
+        const uint32_t phase = 8 % distance;
         do {
           memcpy(out, &pattern, 8);
           out += 8;
+          pattern = (pattern >> (8 * phase)) | (pattern << (8 * (distance - phase)));
         } while (out < end);
-      } else {
-        uint32_t step = kPeriodStep[distance];
-        uint32_t head = step - distance;
-        if (head > length) head = length;
-        for (uint32_t i = 0; i < head; ++i) out[i] = src[i];
-        out += head;
-        while (out < end) {
-          Copy8(out, out - step);
-          out += 8;
-        }
       }
       out = end;
     }

@@ -1,0 +1,206 @@
+// Decodes the same raw-deflate streams with InflateRange, zlib and libdeflate and prints
+// MB/s of output and the ratio to zlib. Inputs: ~8 MB of generated text, ~8 MB of
+// generated RGB texture data, and every file named on the command line (a .yip archive
+// counts as its deflated members, anything else is compressed whole).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "archive/zfs.h"
+
+namespace {
+
+struct Input {
+  std::string name;
+  std::vector<uint8_t> plain;
+  std::vector<uint8_t> packed;  // raw deflate
+};
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&z, plain.size()) + 64);
+  z.next_in = const_cast<Bytef*>(plain.data());
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::vector<uint8_t> MakeText(size_t size) {
+  std::mt19937 rng(7);
+  std::vector<std::string> words;
+  const char* syllables[] = {"ka", "lo", "ren", "vi", "tor", "an", "mes", "ul", "da", "is",
+                             "pre", "the", "on", "ex", "qu", "al", "ing", "ter", "so", "ma"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string w;
+    int n = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) w += syllables[rng() % 20];
+    words.push_back(w);
+  }
+  std::vector<uint8_t> text;
+  text.reserve(size);
+  size_t line = 0;
+  while (text.size() < size) {
+    // Zipf-like: small indices much more often
+    double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    size_t index = static_cast<size_t>(std::pow(3000.0, u)) - 1;
+    const std::string& w = words[index % words.size()];
+    text.insert(text.end(), w.begin(), w.end());
+    line += w.size() + 1;
+    uint32_t r = rng() % 16;
+    if (r == 0) text.push_back(',');
+    if (r == 1) text.push_back('.');
+    if (line > 70) {
+      text.push_back('\n');
+      line = 0;
+    } else {
+      text.push_back(' ');
+    }
+  }
+  text.resize(size);
+  return text;
+}
+
+std::vector<uint8_t> MakeTexture(size_t size) {
+  std::mt19937 rng(11);
+  const int width = 1024;
+  int height = static_cast<int>(size / (3 * width));
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      int band = (y / 256 + x / 256) % 4;
+      if (band == 0) {  // flat colour, as skies and masks are
+        p[0] = 20;
+        p[1] = 40;
+        p[2] = 90;
+      } else if (band == 1) {  // plasma
+        double v = std::sin(x * 0.031) + std::sin(y * 0.017) + std::sin((x + y) * 0.011);
+        p[0] = static_cast<uint8_t>(128 + 40 * v);
+        p[1] = static_cast<uint8_t>(128 + 30 * std::sin(v * 2));
+        p[2] = static_cast<uint8_t>(200 - 20 * v);
+      } else {  // noisy gradient
+        int n = static_cast<int>(rng() % 9) - 4;
+        p[0] = static_cast<uint8_t>((x / 4 + n) & 0xFF);
+        p[1] = static_cast<uint8_t>((y / 4 + n) & 0xFF);
+        p[2] = static_cast<uint8_t>(((x + y) / 8) & 0xFF);
+      }
+    }
+  }
+  return rgb;
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(path, "rb");
+  if (f == nullptr) return false;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  fclose(f);
+  return true;
+}
+
+// Best of several runs, in seconds.
+template <typename F>
+double Time(F&& decode, double minSeconds = 0.3) {
+  double best = 1e9;
+  auto start = std::chrono::steady_clock::now();
+  int runs = 0;
+  for (;;) {
+    auto t0 = std::chrono::steady_clock::now();
+    decode();
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    ++runs;
+    if (runs >= 3 && std::chrono::duration<double>(t1 - start).count() > minSeconds) break;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Input> inputs;
+  inputs.push_back({"text 8 MB", MakeText(8u << 20), {}});
+  inputs.push_back({"rgb texture 8 MB", MakeTexture(8u << 20), {}});
+  for (int i = 1; i < argc; ++i) {
+    Input in{argv[i], {}, {}};
+    if (!ReadFile(argv[i], in.plain)) {
+      fprintf(stderr, "vx_bench_inflate: can't read %s\n", argv[i]);
+      return 1;
+    }
+    inputs.push_back(std::move(in));
+  }
+  for (Input& in : inputs) in.packed = Compress(in.plain, 6);
+
+  char path[] = "/tmp/vx_bench_inflateXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return 1;
+  unlink(path);
+
+  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+  printf("%-28s %10s %10s %10s %10s %8s %8s\n", "input", "size", "zlib MB/s", "ours MB/s",
+         "ldefl MB/s", "ours/z", "ldefl/z");
+  double logOurs = 0, logLd = 0, worst = 1e9;
+  for (const Input& in : inputs) {
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, in.packed.data(), in.packed.size(), 0) !=
+                                     static_cast<ssize_t>(in.packed.size())) {
+      return 1;
+    }
+    std::vector<uint8_t> out(in.plain.size() + 1);
+    const double mb = in.plain.size() / 1e6;
+
+    double tz = Time([&] {
+      z_stream z{};
+      inflateInit2(&z, -15);
+      z.next_in = const_cast<Bytef*>(in.packed.data());
+      z.avail_in = static_cast<uInt>(in.packed.size());
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      inflate(&z, Z_FINISH);
+      inflateEnd(&z);
+    });
+    bool zOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
+    std::fill(out.begin(), out.end(), 0);
+    double to = Time([&] {
+      InflateRange(fd, 0, static_cast<uint32_t>(in.packed.size()), 0,
+                   static_cast<uint32_t>(in.plain.size()), out.data());
+    });
+    bool oursOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
+    double tl = Time([&] {
+      size_t actual = 0;
+      libdeflate_deflate_decompress(ld, in.packed.data(), in.packed.size(), out.data(),
+                                    out.size(), &actual);
+    });
+    if (!zOk || !oursOk) {
+      fprintf(stderr, "vx_bench_inflate: %s decoded wrongly (%s)\n", in.name.c_str(),
+              zOk ? "ours" : "zlib");
+      return 1;
+    }
+    printf("%-28s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", in.name.c_str(), in.plain.size(),
+           mb / tz, mb / to, mb / tl, tz / to, tz / tl);
+    logOurs += std::log(tz / to);
+    logLd += std::log(tz / tl);
+    worst = std::min(worst, tz / to);
+  }
+  size_t n = inputs.size();
+  printf("geomean ratio to zlib: ours %.2fx, libdeflate %.2fx; ours worst %.2fx\n",
+         std::exp(logOurs / n), std::exp(logLd / n), worst);
+  libdeflate_free_decompressor(ld);
+  close(fd);
+  return 0;
+}
