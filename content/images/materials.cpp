@@ -192,13 +192,20 @@ void Rock(Canvas& c, const Params& p) {
 }
 
 void Marble(Canvas& c, const Params& p) {
-  const Rgb base{0.92f, 0.9f, 0.86f}, vein = Mix(Rgb{0.25f, 0.3f, 0.3f}, Hsv(p.hue, 0.5f, 0.4f), 0.5f);
+  const Rgb base{0.93f, 0.91f, 0.87f};
+  const Rgb vein = Mix(Rgb{0.3f, 0.32f, 0.34f}, Hsv(p.hue, 0.5f, 0.45f), 0.5f);
+  const Rgb cloudTint = Mix(Rgb{0.8f, 0.82f, 0.8f}, Hsv(p.hue + 0.5f, 0.25f, 0.85f), 0.5f);
   Fill(c, [&](int x, int y) {
-    const float t = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
-    const float s = std::sin(kTau * (x + y) / 128.0f + t * 9.0f);
-    const float v = std::pow(1.0f - std::fabs(s), 6.0f);
-    const float cloud = TileFbm(x / 64.0f, y / 64.0f, 4, 3, p.seed + 9);
-    return Mix(base * (0.85f + 0.15f * cloud), vein, v * 0.8f);
+    // Slow turbulence bends two diagonal families of veins; whole waves fit the square.
+    const float t = TileFbm(x / 64.0f, y / 64.0f, 4, 5, p.seed);
+    const float u = TileFbm(x / 32.0f, y / 32.0f, 8, 4, p.seed + 5);
+    const float s1 = std::sin(kTau * (x + y) / 256.0f * 2.0f + t * 4.5f + u * 1.2f);
+    const float s2 = std::sin(kTau * (x - y) / 256.0f * 2.0f + u * 5.0f);
+    const float v1 = std::pow(1.0f - std::fabs(s1), 10.0f);
+    const float v2 = std::pow(1.0f - std::fabs(s2), 24.0f) * 0.3f;
+    const float cloud = Smoothstep(0.35f, 0.75f, TileFbm(x / 64.0f, y / 64.0f, 4, 3, p.seed + 9));
+    const Rgb stone = Mix(base, cloudTint, cloud * 0.5f);
+    return Mix(stone, vein, Clamp01(v1 * 0.75f + v2));
   });
 }
 

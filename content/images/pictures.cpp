@@ -86,12 +86,15 @@ void Julia(Canvas& c) {
       const float zr = (x - 128.0f) / 256.0f * 3.0f, zi = (y - 128.0f) / 256.0f * 3.0f;
       const float n = EscapeTime(zr, zi, -0.8f, 0.156f, 300);
       if (n < 0) {
-        c.Set(x, y, {1.0f, 0.95f, 0.7f});
+        c.Set(x, y, {1.0f, 0.85f, 0.35f});
         continue;
       }
-      const float t = std::sqrt(n / 60.0f);
-      c.Set(x, y, Palette(t, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.7f, 0.4f},
-                          {0.0f, 0.15f, 0.2f}));
+      // Deep blue far from the set, through violet and cyan to white at its edge.
+      const float t = Clamp01(std::sqrt(n / 90.0f));
+      Rgb col = Mix(Rgb{0.03f, 0.03f, 0.18f}, Rgb{0.55f, 0.15f, 0.75f}, Smoothstep(0.0f, 0.45f, t));
+      col = Mix(col, Rgb{0.2f, 0.85f, 1.0f}, Smoothstep(0.4f, 0.75f, t));
+      col = Mix(col, Rgb{1.0f, 1.0f, 1.0f}, Smoothstep(0.75f, 1.0f, t));
+      c.Set(x, y, col);
     }
 }
 
@@ -149,30 +152,40 @@ void Landscape(Canvas& c) {
     }
 }
 
+// Coverage of a signed distance (negative inside) with a one-pixel soft edge.
+float Cover(float d) { return Clamp01(0.5f - d); }
+
+void Paint(Canvas& c, int x, int y, Rgb col, float a) {
+  if (a > 0) c.Set(x, y, Mix(c.Get(x, y), col, a));
+}
+
+// A poster of plain shapes in primary colours on paper.
 void Shapes(Canvas& c) {
-  const Rgb bg{0.95f, 0.9f, 0.78f};
+  const Rgb paper{0.95f, 0.91f, 0.8f}, red{0.88f, 0.18f, 0.12f}, blue{0.12f, 0.27f, 0.7f};
+  const Rgb yellow{0.98f, 0.78f, 0.12f}, black{0.08f, 0.08f, 0.1f};
   for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) c.Set(x, y, bg);
-  Rng rng(0x5A9E5u);
-  const Rgb colours[5] = {{0.9f, 0.2f, 0.15f}, {0.1f, 0.3f, 0.75f}, {0.98f, 0.75f, 0.1f},
-                          {0.1f, 0.1f, 0.12f}, {0.2f, 0.65f, 0.55f}};
-  for (int s = 0; s < 14; ++s) {
-    const int kind = rng.Below(3);
-    const Rgb col = colours[rng.Below(5)];
-    const float cx = rng.Range(20, 236), cy = rng.Range(20, 236), size = rng.Range(18, 70);
-    const float rot = rng.Range(0, kPi);
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float dx = x - cx, dy = y - cy;
-        const float rx = dx * std::cos(rot) + dy * std::sin(rot);
-        const float ry = -dx * std::sin(rot) + dy * std::cos(rot);
-        float inside = 0;
-        if (kind == 0) inside = Clamp01(size - std::sqrt(dx * dx + dy * dy) + 0.5f);
-        if (kind == 1) inside = (std::fabs(rx) < size && std::fabs(ry) < size * 0.35f) ? 1.0f : 0.0f;
-        if (kind == 2) inside = (ry > -size * 0.6f && std::fabs(rx) < (size * 0.6f - ry) * 0.6f && ry < size * 0.6f) ? 1.0f : 0.0f;
-        if (inside > 0) c.Set(x, y, Mix(c.Get(x, y), col, inside));
-      }
-  }
+    for (int x = 0; x < kSize; ++x) {
+      const float fx = x + 0.5f, fy = y + 0.5f;
+      const float grain = 0.97f + 0.03f * Hash2(x, y, 77u);
+      c.Set(x, y, paper * grain);
+      // A blue quarter disc out of the lower left corner.
+      Paint(c, x, y, blue, Cover(std::hypot(fx - 0, fy - 256) - 120));
+      // The big red sun.
+      Paint(c, x, y, red, Cover(std::hypot(fx - 150, fy - 100) - 62));
+      // A yellow triangle pointing up, overlapping both.
+      const float tri = std::max(std::max(fy - 214, (fx - 112) * 0.87f - (fy - 120) * 0.5f - 0),
+                                 -(fx - 112) * 0.87f - (fy - 120) * 0.5f - 0);
+      Paint(c, x, y, yellow, Cover(tri + 40 * 0.0f) * (fy > 120 ? 1.0f : Cover(120 - fy)));
+      // Black bars and a thin rule.
+      Paint(c, x, y, black, Cover(std::max(std::fabs(fx - 205) - 7, std::fabs(fy - 150) - 80)));
+      Paint(c, x, y, black, Cover(std::max(std::fabs(fx - 128) - 110, std::fabs(fy - 232) - 1.5f)));
+      Paint(c, x, y, black, Cover(std::max(std::fabs(fx - 60) - 40, std::fabs(fy - 40) - 10)));
+      // A row of small circles.
+      for (int k = 0; k < 3; ++k)
+        Paint(c, x, y, k % 2 ? red : black, Cover(std::hypot(fx - (36 + k * 26), fy - 82) - 8));
+      // A ring around the sun.
+      Paint(c, x, y, black, Cover(std::fabs(std::hypot(fx - 150, fy - 100) - 76) - 1.2f));
+    }
 }
 
 void Synthwave(Canvas& c) {
