@@ -1,0 +1,306 @@
+// The start-up sequence, the ends of a run and the debug report, on the platform fakes and the
+// GL recorder. The modules around the driver are stand-ins that record their calls.
+#include "driver/debug_report.h"
+#include "driver/demo_assets.h"
+#include "driver/run_demo.h"
+#include "archive/zfs.h"
+#include "engine/console.h"
+#include "engine/engine.h"
+#include "fakes/fake_platform.h"
+#include "gl_recorder/gl_recorder.h"
+#include "tests/driver/part_stubs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// ---- stand-ins for the engine, the archive and the assets ---------------------------------
+bool DebugMode = false;
+int32_t TextureBytesLoaded = 0;
+float LoadProgress = 0;
+void (*FramePresenter)() = nullptr;
+
+void InitRenderState() { FakeCalls.push_back("InitRenderState"); }
+void SetColorOffset(float red, float green, float blue) {
+  FakeCalls.push_back("SetColorOffset " + std::to_string(red) + " " + std::to_string(green) +
+                      " " + std::to_string(blue));
+}
+void OpenDataArchive(std::string_view name) {
+  FakeCalls.push_back("OpenDataArchive " + std::string(name));
+}
+void LoadFlarePositions() { FakeCalls.push_back("LoadFlarePositions"); }
+
+namespace {
+int loadingFrames = 3;
+bool dataIsGood = true;
+}  // namespace
+
+void LoadDemoAssets() {
+  FakeCalls.push_back("LoadDemoAssets");
+  // The loading display shows its frames through the presenter the driver set.
+  for (int i = 0; i < loadingFrames; ++i)
+    FramePresenter();
+  if (DebugMode)
+    ConsoleLine(std::string(kDebugMark) + "KVO: load scene:loading.kvo");
+}
+
+bool CheckDemoAssets(std::string* message) {
+  FakeCalls.push_back("CheckDemoAssets");
+  if (!dataIsGood)
+    *message = "vorlanix.kvo: needs at least 30 objects, has 12";
+  return dataIsGood;
+}
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char kBanner[] = "kvO v2.9\xE1 by wenk/qwill!tarnhouse\r\n\r\nselect a videomode\r\n\r\n";
+const char kWindowLines[] =
+    "vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\nzfs: opening dat file\r\n";
+const char kDebugLine[] = "press space to get current information\r\n";
+const char kAfterLoading[] = "kvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n";
+
+class RunDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakePlatformReset();
+    GlRecorderClear();
+    PartHook = nullptr;
+    DebugMode = false;
+    TextureBytesLoaded = 0;
+    LoadProgress = 55;
+    FramePresenter = nullptr;
+    loadingFrames = 3;
+    dataIsGood = true;
+    console.clear();
+    SetConsoleCapture(&console);
+  }
+  void TearDown() override {
+    SetConsoleCapture(nullptr);
+    PartHook = nullptr;
+  }
+
+  // Runs the demo with the given arguments after the program name; the exit code, or -1 when
+  // RunDemo returned.
+  int Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    std::string program = "vorlanix";
+    argv.push_back(program.data());
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    try {
+      RunDemo(static_cast<int>(args.size() + 1), argv.data());
+    } catch (const FakeProcessEnd& end) {
+      return end.code;
+    } catch (const FakeFatalError&) {
+      return 1;
+    }
+    return -1;
+  }
+
+  std::string console;
+};
+
+TEST_F(RunDemoTest, ExitInTheDialogWritesTheBannerOnly) {
+  FakeSetup.button = 2;
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(console, kBanner);
+  EXPECT_EQ(FakeCalls, Calls({"RunSetupDialog", "EndProcess 0"}));
+}
+
+TEST_F(RunDemoTest, AFullRunStartsUpInOrderAndEndsWithTheBenchmark) {
+  FakeSetup.fullscreen = false;
+  FakeSetup.listIndex = 5;
+  FakeMusicPosition(22600001);
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" + kAfterLoading +
+                         "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
+  EXPECT_EQ(FakeCalls, Calls({"RunSetupDialog", "OpenDemoWindow 1024 768 16 0",
+                              "StartMusic -1 44100", "OpenDataArchive vorlanix.yip",
+                              "LoadFlarePositions", "InitRenderState", "LoadDemoAssets",
+                              "CheckDemoAssets", "SetColorOffset 0.000000 0.000000 0.000000",
+                              "PlayMusic", "StopMusic", "CloseDemoWindow", "EndProcess 1"}));
+  EXPECT_EQ(GlCallTexts(), (std::vector<std::string>{
+                               GlCallText(Gl("glDisable", {GL_CULL_FACE})),
+                               GlCallText(Gl("glMatrixMode", {GL_PROJECTION})),
+                               GlCallText(Gl("glLoadIdentity")),
+                               GlCallText(Gl("glMatrixMode", {GL_MODELVIEW})),
+                               GlCallText(Gl("glLoadIdentity")),
+                           }));
+  EXPECT_EQ(LoadProgress, 0.0f);
+}
+
+TEST_F(RunDemoTest, OnlyExactlyMinusDebugTurnsOnDebugMode) {
+  struct Case {
+    std::vector<std::string> args;
+    bool debug;
+  };
+  const Case kCases[] = {
+      {{"-debug"}, true},          {{}, false},           {{"-DEBUG"}, false},
+      {{"-debug", "-debug"}, false}, {{"debug"}, false},  {{"-debug "}, false},
+  };
+  for (const Case& c : kCases) {
+    SetUp();
+    FakeMusicPosition(22600001);
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_EQ(DebugMode, c.debug);
+    const std::string loaderLine = std::string(kDebugMark) + "KVO: load scene:loading.kvo\r\n";
+    const std::string expected =
+        std::string(kBanner) + kWindowLines + (c.debug ? kDebugLine : "") + "\r\n" +
+        (c.debug ? loaderLine : "") + kAfterLoading +
+        "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n";
+    EXPECT_EQ(console, expected) << (c.args.empty() ? "(none)" : c.args[0]);
+  }
+}
+
+TEST_F(RunDemoTest, BrokenDataStopsTheRunBeforeTheMusicPlays) {
+  dataIsGood = false;
+  try {
+    RunDemo(1, nullptr);
+    FAIL() << "RunDemo returned";
+  } catch (const FakeFatalError& error) {
+    EXPECT_EQ(error.text, "vorlanix.kvo: needs at least 30 objects, has 12");
+  }
+  EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" +
+                         "vorlanix.kvo: needs at least 30 objects, has 12\r\n");
+  for (const std::string& call : FakeCalls)
+    EXPECT_NE(call, "PlayMusic");
+}
+
+TEST_F(RunDemoTest, LoadingFramesAreNotCounted) {
+  loadingFrames = 40;
+  FakeMusicPosition(1000);
+  uint32_t countAtFirstFrame = 99;
+  PartHook = [&] {
+    countAtFirstFrame = FrameCount;
+    QuitRequested = true;
+  };
+  EXPECT_EQ(Run({}), -1);  // RunDemo returns: the program ends with exit code 0
+  EXPECT_EQ(countAtFirstFrame, 0u);
+  EXPECT_EQ(FrameCount, 1u);
+}
+
+TEST_F(RunDemoTest, EscDuringTheDemoStopsTheMusicAndWritesNothing) {
+  FakeMusicPosition(1000);
+  FakePresentHook = [] {
+    if (FrameCount == 5)
+      FakeQueueMessage(DemoMessageKind::Character, 27);
+  };
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" + kAfterLoading);
+  const Calls tail(FakeCalls.end() - 2, FakeCalls.end());
+  EXPECT_EQ(tail, Calls({"StopMusic", "EndProcess 1"}));
+}
+
+TEST_F(RunDemoTest, SpaceInDebugModeWritesTheReportBetweenFrames) {
+  loadingFrames = 0;
+  FakeMusicPosition(1000);
+  FakePresentHook = [] {
+    if (FrameCount == 2)
+      FakeQueueMessage(DemoMessageKind::Character, 32);
+    if (FrameCount == 3)
+      FakeMusicPosition(22600001);
+  };
+  EXPECT_EQ(Run({"-debug"}), 1);
+  const std::string block =
+      "\r\n[\xFE]debuginfo\r\n"
+      "   Bass Position     :1000\r\n"
+      "   Rendered frames   :2\r\n"
+      "   Running time      :0.0000\r\n"
+      "   Frame per seconds :0.0000\r\n"
+      "   Texture size      :0.00 Mb\r\n";
+  EXPECT_EQ(console, std::string(kBanner) + kWindowLines + kDebugLine + "\r\n" + kDebugMark +
+                         "KVO: load scene:loading.kvo\r\n" + kAfterLoading + block + "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
+}
+
+TEST_F(RunDemoTest, EndDemoWritesTheBenchmarkClosesAndExits) {
+  FakeClockSet(1000);
+  StartFrameTimer();
+  FakeClockAdvance(45999);
+  FrameCount = 2000;
+  try {
+    EndDemo();
+  } catch (const FakeProcessEnd& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_EQ(console, "\r\n Benchmark result : 4444.44 qwill!MARK (44.44 fps)\r\n");
+  EXPECT_EQ(FakeCalls, Calls({"StopMusic", "CloseDemoWindow", "EndProcess 1"}));
+}
+
+TEST_F(RunDemoTest, QuitDemoStopsTheMusicAndWritesNothing) {
+  EXPECT_THROW(QuitDemo(), FakeProcessEnd);
+  EXPECT_EQ(console, "");
+  EXPECT_EQ(FakeCalls, Calls({"StopMusic", "EndProcess 1"}));
+}
+
+TEST(BenchmarkLineTest, ScoreAndRateHaveTwoDecimals) {
+  struct Case {
+    uint32_t frames;
+    uint32_t seconds;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {2000, 45, " Benchmark result : 4444.44 qwill!MARK (44.44 fps)"},
+      {4523, 100, " Benchmark result : 4523.00 qwill!MARK (45.23 fps)"},
+      {7, 3, " Benchmark result : 233.33 qwill!MARK (2.33 fps)"},
+      // frames * 100 is not taken modulo 2^32
+      {100000000, 100, " Benchmark result : 100000000.00 qwill!MARK (1000000.00 fps)"},
+      // no whole second: a defined line instead of a division by zero
+      {25, 0, " Benchmark result : 0.00 qwill!MARK (0.00 fps)"},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(BenchmarkLine(c.frames, c.seconds), c.line) << c.frames << "/" << c.seconds;
+}
+
+class DebugReportTest : public RunDemoTest {};
+
+TEST_F(DebugReportTest, WritesTheFiveLabelledLines) {
+  DebugMode = true;
+  FakeMusicPosition(5000000);
+  FrameCount = 300;
+  TextureBytesLoaded = 35000000;
+  FakeClockSet(777);
+  StartFrameTimer();
+  FakeClockAdvance(12345);
+  PrintDebugReport();
+  EXPECT_EQ(console,
+            "\r\n[\xFE]debuginfo\r\n"
+            "   Bass Position     :5000000\r\n"
+            "   Rendered frames   :300\r\n"
+            "   Running time      :12.3400\r\n"
+            "   Frame per seconds :25.0000\r\n"
+            "   Texture size      :33.38 Mb\r\n");
+}
+
+TEST_F(DebugReportTest, WritesNothingWithoutDebugMode) {
+  FakeMusicPosition(5000000);
+  PrintDebugReport();
+  EXPECT_EQ(console, "");
+  EXPECT_EQ(FakeMusicReads(), 0);
+}
+
+TEST_F(DebugReportTest, TheFirstSecondHasADefinedRate) {
+  struct Case {
+    uint32_t frames;
+    uint32_t milliseconds;
+    const char* time;
+  };
+  const Case kCases[] = {{0, 0, "0.0000"}, {57, 999, "0.9900"}};
+  for (const Case& c : kCases) {
+    SetUp();
+    DebugMode = true;
+    FrameCount = c.frames;
+    StartFrameTimer();
+    FakeClockAdvance(c.milliseconds);
+    PrintDebugReport();
+    EXPECT_NE(console.find(std::string("   Running time      :") + c.time + "\r\n"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("   Frame per seconds :0.0000\r\n"), std::string::npos) << console;
+  }
+}
+
+}  // namespace
