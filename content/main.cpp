@@ -1,0 +1,99 @@
+// vorlanix-content OUTDIR [--no-music] [--loose DIR]
+// Writes the default data set: OUTDIR/vorlanix.yip (every data file) and OUTDIR/vorlanix.mp3.
+// --loose DIR also writes each archive member as a file of its own, for editing; never
+// beside the program by default, since a loose file there overrides the archive member.
+#include "content/dataset.h"
+#include "content/soundtrack.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: vorlanix-content OUTDIR [--no-music] [--loose DIR]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string outDir, looseDir;
+  bool music = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-music") == 0)
+      music = false;
+    else if (std::strcmp(argv[i], "--loose") == 0 && i + 1 < argc)
+      looseDir = argv[++i];
+    else if (argv[i][0] == '-' || !outDir.empty())
+      return Usage();
+    else
+      outDir = argv[i];
+  }
+  if (outDir.empty())
+    return Usage();
+
+  auto start = std::chrono::steady_clock::now();
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "vorlanix-content: cannot create %s: %s\n", outDir.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+
+  DataSet data = BuildDataSet();
+  std::vector<std::string> faults = CheckDataSet(data);
+  if (!faults.empty()) {
+    std::fprintf(stderr, "vorlanix-content: the data set is broken:\n");
+    for (const std::string& f : faults)
+      std::fprintf(stderr, "  %s\n", f.c_str());
+    return 1;
+  }
+  for (const NamedScene& s : data.scenes)
+    std::printf("%-13s %3d objects %2d materials %3d track points\n", s.name.c_str(),
+                s.scene.objectCount, s.scene.materialCount, s.scene.trackLength);
+  std::printf("loading display: %d scene steps + 86 = %d\n", SceneLoadingTicks(data),
+              SceneLoadingTicks(data) + 86);
+
+  std::vector<Member> members = BuildMembers(data);
+  std::string error;
+  std::string archive = outDir + "/vorlanix.yip";
+  if (!WriteArchive(archive, members, &error)) {
+    std::fprintf(stderr, "vorlanix-content: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu members\n", archive.c_str(), members.size());
+
+  if (!looseDir.empty()) {
+    std::filesystem::create_directories(looseDir, ec);
+    for (const Member& m : members)
+      if (!WriteFile(looseDir + "/" + m.name, m.bytes)) {
+        std::fprintf(stderr, "vorlanix-content: cannot write %s/%s\n", looseDir.c_str(),
+                     m.name.c_str());
+        return 1;
+      }
+  }
+
+  if (music) {
+    std::string mp3Path = outDir + "/vorlanix.mp3";
+    if (!WriteSoundtrack(mp3Path, &error)) {
+      std::fprintf(stderr, "vorlanix-content: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("done in %.1f s\n", seconds);
+  return 0;
+}
