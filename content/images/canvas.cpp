@@ -4,13 +4,15 @@
 
 namespace vximg {
 
-std::vector<uint8_t> ToBytes(const Canvas& c) {
+std::vector<uint8_t> ToBytes(const Canvas &c) {
   std::vector<uint8_t> out(c.px.size());
   for (size_t i = 0; i < c.px.size(); ++i) {
     float v = c.px[i];
-    if (!(v > 0.0f)) v = 0.0f;  // also catches NaN
+    if (!(v > 0.0f))
+      v = 0.0f; // also catches NaN
     // Above 0.8 roll off towards 1 instead of clipping hard.
-    if (v > 0.8f) v = 0.8f + 0.2f * (1.0f - std::exp(-(v - 0.8f) * 5.0f));
+    if (v > 0.8f)
+      v = 0.8f + 0.2f * (1.0f - std::exp(-(v - 0.8f) * 5.0f));
     out[i] = static_cast<uint8_t>(std::lround(v * 255.0f));
   }
   return out;
@@ -18,19 +20,22 @@ std::vector<uint8_t> ToBytes(const Canvas& c) {
 
 namespace {
 
-void BoxPass(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int radius,
+void BoxPass(const std::vector<float> &src, std::vector<float> &dst, int w, int h, int radius,
              bool horizontal) {
   const int len = horizontal ? w : h;
   const int lines = horizontal ? h : w;
   const float inv = 1.0f / static_cast<float>(2 * radius + 1);
   for (int line = 0; line < lines; ++line) {
     auto idx = [&](int i) {
-      if (i < 0) i = 0;
-      if (i >= len) i = len - 1;
+      if (i < 0)
+        i = 0;
+      if (i >= len)
+        i = len - 1;
       return horizontal ? static_cast<size_t>(line) * w + i : static_cast<size_t>(i) * w + line;
     };
     float sum = 0.0f;
-    for (int i = -radius; i <= radius; ++i) sum += src[idx(i)];
+    for (int i = -radius; i <= radius; ++i)
+      sum += src[idx(i)];
     for (int i = 0; i < len; ++i) {
       dst[idx(i)] = sum * inv;
       sum += src[idx(i + radius + 1)] - src[idx(i - radius)];
@@ -38,11 +43,12 @@ void BoxPass(const std::vector<float>& src, std::vector<float>& dst, int w, int 
   }
 }
 
-}  // namespace
+} // namespace
 
-Mask Blur(const Mask& m, int radius, int passes) {
+Mask Blur(const Mask &m, int radius, int passes) {
   Mask out = m;
-  if (radius <= 0) return out;
+  if (radius <= 0)
+    return out;
   std::vector<float> tmp(out.a.size());
   for (int p = 0; p < passes; ++p) {
     BoxPass(out.a, tmp, m.width, m.height, radius, true);
@@ -58,14 +64,20 @@ uint32_t Rng::Next() {
   return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
 }
 
-float Rng::Uniform() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
+float Rng::Uniform() {
+  return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
+}
 
-float Rng::Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }
+float Rng::Range(float lo, float hi) {
+  return lo + (hi - lo) * Uniform();
+}
 
-int Rng::Below(int n) { return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+int Rng::Below(int n) {
+  return n <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint32_t>(n));
+}
 
-uint32_t HashString(const char* s) {
-  uint32_t h = 2166136261u;  // FNV-1a
+uint32_t HashString(const char *s) {
+  uint32_t h = 2166136261u; // FNV-1a
   for (; *s; ++s) {
     h ^= static_cast<uint8_t>(*s);
     h *= 16777619u;
@@ -74,8 +86,8 @@ uint32_t HashString(const char* s) {
 }
 
 float Hash2(int x, int y, uint32_t seed) {
-  uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x27d4eb2du) ^
-               (static_cast<uint32_t>(y) * 0x165667b1u);
+  uint32_t h =
+      seed ^ (static_cast<uint32_t>(x) * 0x27d4eb2du) ^ (static_cast<uint32_t>(y) * 0x165667b1u);
   h ^= h >> 15;
   h *= 0x85ebca6bu;
   h ^= h >> 13;
@@ -119,24 +131,36 @@ Rgb Hsv(float h, float s, float v) {
   const float f = h - std::floor(h);
   const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+  case 0:
+    return {v, t, p};
+  case 1:
+    return {q, v, p};
+  case 2:
+    return {p, v, t};
+  case 3:
+    return {p, q, v};
+  case 4:
+    return {t, p, v};
+  default:
+    return {v, p, q};
   }
 }
 
-Rgb Mix(Rgb a, Rgb b, float t) { return a * (1.0f - t) + b * t; }
+Rgb Mix(Rgb a, Rgb b, float t) {
+  return a * (1.0f - t) + b * t;
+}
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 float Smoothstep(float e0, float e1, float x) {
   const float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3.0f - 2.0f * t);
 }
 
-float Fract(float v) { return v - std::floor(v); }
+float Fract(float v) {
+  return v - std::floor(v);
+}
 
-}  // namespace vximg
+} // namespace vximg

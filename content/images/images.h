@@ -21,7 +21,7 @@
 //   sky     gradient sky                        tunnel  ribbed tunnel wall (tiles)
 //   plasma  colourful plasma (tiles)            morph   colourful structured pattern
 // Any other name gets a colourful plasma seeded from the name.
-std::vector<uint8_t> MakeMaterialTexture(const std::string& name);
+std::vector<uint8_t> MakeMaterialTexture(const std::string &name);
 
 // "lens2.raw", 256x256: bright core, halo, streaks and a rainbow ring; black edges.
 std::vector<uint8_t> MakeLensFlare();
@@ -40,4 +40,4 @@ std::vector<uint8_t> MakeLogo();
 
 // Writes the bytes as a binary PPM (P6) to look at; false if the file cannot be written
 // or the buffer does not hold width*height*3 bytes.
-bool WritePpm(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);
+bool WritePpm(const std::string &path, const std::vector<uint8_t> &rgb, int width, int height);

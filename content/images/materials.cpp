@@ -15,9 +15,9 @@ namespace {
 constexpr int kSize = 256;
 
 struct Params {
-  int variant;    // the digit suffix, 0 without one
-  uint32_t seed;  // from the whole name
-  float hue;      // a base hue in turns, moved by the variant
+  int variant;   // the digit suffix, 0 without one
+  uint32_t seed; // from the whole name
+  float hue;     // a base hue in turns, moved by the variant
 };
 
 // Cellular noise on a grid of `cells` x `cells` that wraps: distances to the nearest two
@@ -53,16 +53,16 @@ float Radius(int x, int y) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-template <typename F>
-void Fill(Canvas& c, F f) {
+template <typename F> void Fill(Canvas &c, F f) {
   for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) c.Set(x, y, f(x, y));
+    for (int x = 0; x < kSize; ++x)
+      c.Set(x, y, f(x, y));
 }
 
 // Circular coordinates for noise that repeats with the texture: any function of these tiles.
 const float kTau = 2.0f * kPi;
 
-void Glow(Canvas& c, const Params& p) {
+void Glow(Canvas &c, const Params &p) {
   const Rgb tint = Hsv(p.hue, 0.55f, 1.0f);
   Fill(c, [&](int x, int y) {
     const float r = Radius(x, y);
@@ -72,7 +72,7 @@ void Glow(Canvas& c, const Params& p) {
   });
 }
 
-void Ring(Canvas& c, const Params& p) {
+void Ring(Canvas &c, const Params &p) {
   const int rings = 3 + p.variant % 4;
   Fill(c, [&](int x, int y) {
     const float r = Radius(x, y);
@@ -93,7 +93,7 @@ void Ring(Canvas& c, const Params& p) {
   });
 }
 
-void Beam(Canvas& c, const Params& p) {
+void Beam(Canvas &c, const Params &p) {
   Rng rng(p.seed);
   Fill(c, [](int, int) { return Rgb{0, 0, 0}; });
   for (int b = 0; b < 9; ++b) {
@@ -104,7 +104,8 @@ void Beam(Canvas& c, const Params& p) {
     for (int y = 0; y < kSize; ++y) {
       const float d = (y - y0) / width;
       const float prof = std::exp(-d * d) + 0.25f * std::exp(-std::fabs(d) * 0.4f);
-      if (prof < 0.002f) continue;
+      if (prof < 0.002f)
+        continue;
       for (int x = 0; x < kSize; ++x) {
         // Brightness flickers along the beam and repeats across the texture width.
         const float along = 0.4f + 0.6f * TileNoise(x / 32.0f, 0.5f, 8, s);
@@ -115,11 +116,12 @@ void Beam(Canvas& c, const Params& p) {
   // Black top and bottom rows: the beams fade out instead of wrapping.
   for (int y = 0; y < kSize; ++y) {
     const float fade = Smoothstep(0.0f, 12.0f, y) * Smoothstep(0.0f, 12.0f, 255.0f - y);
-    for (int x = 0; x < kSize; ++x) c.Set(x, y, c.Get(x, y) * fade);
+    for (int x = 0; x < kSize; ++x)
+      c.Set(x, y, c.Get(x, y) * fade);
   }
 }
 
-void Nebula(Canvas& c, const Params& p) {
+void Nebula(Canvas &c, const Params &p) {
   const Rgb a = Hsv(p.hue, 0.8f, 1.0f), b = Hsv(p.hue + 0.18f, 0.7f, 1.0f);
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
@@ -134,7 +136,7 @@ void Nebula(Canvas& c, const Params& p) {
   }
 }
 
-void Stars(Canvas& c, const Params& p) {
+void Stars(Canvas &c, const Params &p) {
   Rng rng(p.seed);
   Fill(c, [](int, int) { return Rgb{0, 0, 0}; });
   for (int s = 0; s < 260; ++s) {
@@ -154,7 +156,7 @@ void Stars(Canvas& c, const Params& p) {
   }
 }
 
-void Grid(Canvas& c, const Params& p) {
+void Grid(Canvas &c, const Params &p) {
   const Rgb col = Hsv(p.hue, 0.7f, 1.0f);
   const int step = p.variant % 2 ? 64 : 32;
   Fill(c, [&](int x, int y) {
@@ -167,7 +169,7 @@ void Grid(Canvas& c, const Params& p) {
   });
 }
 
-void Metal(Canvas& c, const Params& p) {
+void Metal(Canvas &c, const Params &p) {
   const Rgb tint = Mix(Rgb{0.62f, 0.64f, 0.68f}, Hsv(p.hue, 0.25f, 0.7f), 0.3f);
   Fill(c, [&](int x, int y) {
     // Brushed: fine noise stretched along x.
@@ -179,7 +181,7 @@ void Metal(Canvas& c, const Params& p) {
   });
 }
 
-void Rock(Canvas& c, const Params& p) {
+void Rock(Canvas &c, const Params &p) {
   const Rgb a = Mix(Rgb{0.35f, 0.3f, 0.26f}, Hsv(p.hue, 0.3f, 0.4f), 0.25f), b{0.7f, 0.65f, 0.58f};
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 6, p.seed);
@@ -191,7 +193,7 @@ void Rock(Canvas& c, const Params& p) {
   });
 }
 
-void Marble(Canvas& c, const Params& p) {
+void Marble(Canvas &c, const Params &p) {
   const Rgb base{0.93f, 0.91f, 0.87f};
   const Rgb vein = Mix(Rgb{0.3f, 0.32f, 0.34f}, Hsv(p.hue, 0.5f, 0.45f), 0.5f);
   const Rgb cloudTint = Mix(Rgb{0.8f, 0.82f, 0.8f}, Hsv(p.hue + 0.5f, 0.25f, 0.85f), 0.5f);
@@ -209,7 +211,7 @@ void Marble(Canvas& c, const Params& p) {
   });
 }
 
-void Floor(Canvas& c, const Params& p) {
+void Floor(Canvas &c, const Params &p) {
   const Rgb tile = Mix(Rgb{0.16f, 0.17f, 0.2f}, Hsv(p.hue, 0.5f, 0.25f), 0.4f);
   Fill(c, [&](int x, int y) {
     const int tx = x / 64, ty = y / 64;
@@ -226,8 +228,9 @@ void Floor(Canvas& c, const Params& p) {
   });
 }
 
-void Water(Canvas& c, const Params& p) {
-  const Rgb deep = Mix(Rgb{0.02f, 0.15f, 0.3f}, Hsv(p.hue, 0.8f, 0.3f), 0.3f), shallow{0.1f, 0.5f, 0.6f};
+void Water(Canvas &c, const Params &p) {
+  const Rgb deep = Mix(Rgb{0.02f, 0.15f, 0.3f}, Hsv(p.hue, 0.8f, 0.3f), 0.3f),
+            shallow{0.1f, 0.5f, 0.6f};
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 4, p.seed);
     const Cell cell = TileVoronoi(x / 32.0f + n * 0.8f, y / 32.0f + n * 0.8f, 8, p.seed + 1);
@@ -237,7 +240,7 @@ void Water(Canvas& c, const Params& p) {
   });
 }
 
-void Lava(Canvas& c, const Params& p) {
+void Lava(Canvas &c, const Params &p) {
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
     const Cell cell = TileVoronoi(x * 6.0f / 256.0f + n, y * 6.0f / 256.0f + n, 6, p.seed + 2);
@@ -249,7 +252,7 @@ void Lava(Canvas& c, const Params& p) {
   });
 }
 
-void Ice(Canvas& c, const Params& p) {
+void Ice(Canvas &c, const Params &p) {
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
     const Cell cell = TileVoronoi(x * 5.0f / 256.0f, y * 5.0f / 256.0f, 5, p.seed + 4);
@@ -259,7 +262,7 @@ void Ice(Canvas& c, const Params& p) {
   });
 }
 
-void Wood(Canvas& c, const Params& p) {
+void Wood(Canvas &c, const Params &p) {
   const Rgb light{0.75f, 0.5f, 0.28f}, dark{0.4f, 0.22f, 0.1f};
   Fill(c, [&](int x, int y) {
     const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 4, p.seed);
@@ -270,7 +273,7 @@ void Wood(Canvas& c, const Params& p) {
   });
 }
 
-void Circuit(Canvas& c, const Params& p) {
+void Circuit(Canvas &c, const Params &p) {
   Rng rng(p.seed);
   const Rgb board = Mix(Rgb{0.02f, 0.18f, 0.1f}, Hsv(p.hue, 0.7f, 0.2f), 0.3f);
   Fill(c, [&](int x, int y) {
@@ -285,33 +288,43 @@ void Circuit(Canvas& c, const Params& p) {
     const int steps = 3 + rng.Below(10);
     for (int s = 0; s < steps; ++s) {
       for (int k = 0; k < 8; ++k) {
-        for (int w = -1; w <= 0; ++w) plot(x + (dir % 2 == 0 ? 0 : w), y + (dir % 2 == 0 ? w : 0), copper * 0.8f);
-        if (dir == 0) ++x;
-        if (dir == 1) ++y;
-        if (dir == 2) --x;
-        if (dir == 3) --y;
+        for (int w = -1; w <= 0; ++w)
+          plot(x + (dir % 2 == 0 ? 0 : w), y + (dir % 2 == 0 ? w : 0), copper * 0.8f);
+        if (dir == 0)
+          ++x;
+        if (dir == 1)
+          ++y;
+        if (dir == 2)
+          --x;
+        if (dir == 3)
+          --y;
       }
-      if (rng.Below(3) == 0) dir = (dir + (rng.Below(2) ? 1 : 3)) % 4;
+      if (rng.Below(3) == 0)
+        dir = (dir + (rng.Below(2) ? 1 : 3)) % 4;
     }
     for (int dy = -3; dy <= 3; ++dy)
       for (int dx = -3; dx <= 3; ++dx) {
         const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-        if (d <= 3.2f) plot(x + dx, y + dy, d < 1.2f ? Rgb{0.05f, 0.05f, 0.05f} : copper);
+        if (d <= 3.2f)
+          plot(x + dx, y + dy, d < 1.2f ? Rgb{0.05f, 0.05f, 0.05f} : copper);
       }
   }
   // Chips: dark blocks with legs.
   for (int k = 0; k < 4; ++k) {
-    const int x0 = rng.Below(28) * 8, y0 = rng.Below(28) * 8, w = 24 + rng.Below(3) * 8, h = 16 + rng.Below(2) * 8;
+    const int x0 = rng.Below(28) * 8, y0 = rng.Below(28) * 8, w = 24 + rng.Below(3) * 8,
+              h = 16 + rng.Below(2) * 8;
     for (int y = y0 - 3; y < y0 + h + 3; ++y)
       for (int x = x0; x < x0 + w; ++x) {
         const bool body = y >= y0 && y < y0 + h;
-        if (body) plot(x, y, Rgb{0.08f, 0.08f, 0.09f} * (1.0f + 0.5f * (y == y0)));
-        else if ((x - x0) % 4 < 2) plot(x, y, Rgb{0.8f, 0.8f, 0.82f});
+        if (body)
+          plot(x, y, Rgb{0.08f, 0.08f, 0.09f} * (1.0f + 0.5f * (y == y0)));
+        else if ((x - x0) % 4 < 2)
+          plot(x, y, Rgb{0.8f, 0.8f, 0.82f});
       }
   }
 }
 
-void Letter(Canvas& c, const Params& p) {
+void Letter(Canvas &c, const Params &p) {
   const Rgb top = Hsv(p.hue, 0.15f, 1.0f), bottom = Hsv(p.hue + 0.1f, 0.7f, 0.85f);
   Fill(c, [&](int x, int y) {
     const float v = y / 255.0f;
@@ -321,7 +334,7 @@ void Letter(Canvas& c, const Params& p) {
   });
 }
 
-void Sky(Canvas& c, const Params& p) {
+void Sky(Canvas &c, const Params &p) {
   const Rgb zenith = Hsv(0.62f + 0.05f * std::sin(kTau * p.hue), 0.8f, 0.35f);
   const Rgb horizon = Hsv(0.06f + 0.04f * std::cos(kTau * p.hue), 0.6f, 1.0f);
   Fill(c, [&](int x, int y) {
@@ -332,7 +345,7 @@ void Sky(Canvas& c, const Params& p) {
   });
 }
 
-void TunnelWall(Canvas& c, const Params& p) {
+void TunnelWall(Canvas &c, const Params &p) {
   const Rgb steel = Mix(Rgb{0.42f, 0.44f, 0.5f}, Hsv(p.hue, 0.4f, 0.5f), 0.4f);
   const Rgb light = Hsv(p.hue + 0.5f, 0.55f, 1.0f);
   Fill(c, [&](int x, int y) {
@@ -348,11 +361,13 @@ void TunnelWall(Canvas& c, const Params& p) {
       // A recessed plate between ribs, in the rib's shadow near its top.
       const float shadow = Smoothstep(14.0f, 24.0f, static_cast<float>(ly));
       col = steel * (0.3f + 0.25f * n) * (0.45f + 0.55f * shadow);
-      if (lx == 0 || lx == 63) col = col * 0.35f;
+      if (lx == 0 || lx == 63)
+        col = col * 0.35f;
       // Bolts in the plate corners.
       const int bx = lx < 32 ? 6 : 57, by = ly < 40 ? 20 : 57;
       const float bd = std::hypot(lx - bx + 0.0f, ly - by + 0.0f);
-      if (bd < 2.5f) col = steel * (0.9f - 0.15f * (lx - bx) - 0.15f * (ly - by));
+      if (bd < 2.5f)
+        col = steel * (0.9f - 0.15f * (lx - bx) - 0.15f * (ly - by));
       // Every other plate carries a lamp strip.
       if (((x / 64 + y / 64) & 1) == 0) {
         const float d = std::fabs(ly - 39.5f);
@@ -364,18 +379,19 @@ void TunnelWall(Canvas& c, const Params& p) {
   });
 }
 
-void PlasmaTex(Canvas& c, const Params& p) {
+void PlasmaTex(Canvas &c, const Params &p) {
   const float ph = p.hue;
   Fill(c, [&](int x, int y) {
     const float u = kTau * x / 256.0f, v = kTau * y / 256.0f;
     // Whole-number frequencies keep it seamless.
-    const float s = std::sin(u * 2 + ph * 6) + std::sin(v * 3 + u) + std::sin((u + v) * 2 + ph * 3) +
+    const float s = std::sin(u * 2 + ph * 6) + std::sin(v * 3 + u) +
+                    std::sin((u + v) * 2 + ph * 3) +
                     std::sin(std::sin(u) * 3 + std::cos(v * 2) * 2);
     return Hsv(s * 0.15f + ph, 0.85f, 0.65f + 0.35f * std::sin(s * 2.0f));
   });
 }
 
-void Morph(Canvas& c, const Params& p) {
+void Morph(Canvas &c, const Params &p) {
   Fill(c, [&](int x, int y) {
     const int cx = x / 32, cy = y / 32;
     const float lx = (x % 32) / 31.0f - 0.5f, ly = (y % 32) / 31.0f - 0.5f;
@@ -392,28 +408,28 @@ void Morph(Canvas& c, const Params& p) {
   });
 }
 
-void Panel(Canvas& c, const Params& p);
-void Screen(Canvas& c, const Params& p);
+void Panel(Canvas &c, const Params &p);
+void Screen(Canvas &c, const Params &p);
 
 struct Style {
-  const char* prefix;
-  void (*make)(Canvas&, const Params&);
+  const char *prefix;
+  void (*make)(Canvas &, const Params &);
   float hue;
 };
 
 const Style kStyles[] = {
-    {"glow", Glow, 0.58f},        {"ring", Ring, 0.55f},       {"beam", Beam, 0.6f},
-    {"nebula", Nebula, 0.75f},    {"stars", Stars, 0.6f},      {"grid", Grid, 0.85f},
-    {"panel", Panel, 0.55f},      {"screen", Screen, 0.35f},   {"metal", Metal, 0.6f},
-    {"rock", Rock, 0.08f},        {"marble", Marble, 0.4f},    {"floor", Floor, 0.62f},
-    {"water", Water, 0.55f},      {"lava", Lava, 0.05f},       {"ice", Ice, 0.55f},
-    {"wood", Wood, 0.08f},        {"circuit", Circuit, 0.35f}, {"letter", Letter, 0.55f},
-    {"sky", Sky, 0.6f},           {"tunnel", TunnelWall, 0.58f}, {"plasma", PlasmaTex, 0.0f},
+    {"glow", Glow, 0.58f},     {"ring", Ring, 0.55f},         {"beam", Beam, 0.6f},
+    {"nebula", Nebula, 0.75f}, {"stars", Stars, 0.6f},        {"grid", Grid, 0.85f},
+    {"panel", Panel, 0.55f},   {"screen", Screen, 0.35f},     {"metal", Metal, 0.6f},
+    {"rock", Rock, 0.08f},     {"marble", Marble, 0.4f},      {"floor", Floor, 0.62f},
+    {"water", Water, 0.55f},   {"lava", Lava, 0.05f},         {"ice", Ice, 0.55f},
+    {"wood", Wood, 0.08f},     {"circuit", Circuit, 0.35f},   {"letter", Letter, 0.55f},
+    {"sky", Sky, 0.6f},        {"tunnel", TunnelWall, 0.58f}, {"plasma", PlasmaTex, 0.0f},
     {"morph", Morph, 0.0f},
 };
 
 // Panels: bevelled plates with lit strips and indicator lights, for machine rooms.
-void Panel(Canvas& c, const Params& p) {
+void Panel(Canvas &c, const Params &p) {
   Rng rng(p.seed);
   const Rgb plate = Mix(Rgb{0.3f, 0.32f, 0.36f}, Hsv(p.hue, 0.3f, 0.4f), 0.3f);
   Fill(c, [&](int x, int y) {
@@ -431,12 +447,16 @@ void Panel(Canvas& c, const Params& p) {
     R r = rects[i];
     const bool vert = (r.x1 - r.x0) > (r.y1 - r.y0);
     const int len = vert ? r.x1 - r.x0 : r.y1 - r.y0;
-    if (len < 48) continue;
+    if (len < 48)
+      continue;
     const int cut = (vert ? r.x0 : r.y0) + 16 + rng.Below(len / 16 - 1) * 16;
-    if (cut <= (vert ? r.x0 : r.y0) + 8 || cut >= (vert ? r.x1 : r.y1) - 8) continue;
+    if (cut <= (vert ? r.x0 : r.y0) + 8 || cut >= (vert ? r.x1 : r.y1) - 8)
+      continue;
     R a = r, b = r;
-    if (vert) a.x1 = b.x0 = cut;
-    else a.y1 = b.y0 = cut;
+    if (vert)
+      a.x1 = b.x0 = cut;
+    else
+      a.y1 = b.y0 = cut;
     rects[i] = a;
     rects[count++] = b;
   }
@@ -448,8 +468,10 @@ void Panel(Canvas& c, const Params& p) {
       for (int x = r.x0; x < r.x1; ++x) {
         const int d = std::min(std::min(x - r.x0, y - r.y0), std::min(r.x1 - 1 - x, r.y1 - 1 - y));
         Rgb col = c.Get(x, y) * shade;
-        if (d == 0) col = Rgb{0.05f, 0.05f, 0.06f};
-        else if (d < 3) col = col * ((x - r.x0 < 3 || y - r.y0 < 3) ? 1.5f : 0.55f);
+        if (d == 0)
+          col = Rgb{0.05f, 0.05f, 0.06f};
+        else if (d < 3)
+          col = col * ((x - r.x0 < 3 || y - r.y0 < 3) ? 1.5f : 0.55f);
         c.Set(x, y, col);
       }
     const int kind = rng.Below(3);
@@ -477,11 +499,13 @@ void Panel(Canvas& c, const Params& p) {
       // Vent slots.
       for (int y = r.y0 + 8; y < r.y1 - 8; ++y)
         for (int x = r.x0 + 8; x < r.x1 - 8; ++x)
-          if ((y - r.y0) % 6 < 2) c.Set(x, y, c.Get(x, y) * 0.3f);
+          if ((y - r.y0) % 6 < 2)
+            c.Set(x, y, c.Get(x, y) * 0.3f);
     }
     // Rivets in the corners.
-    const int corners[4][2] = {{r.x0 + 5, r.y0 + 5}, {r.x1 - 6, r.y0 + 5}, {r.x0 + 5, r.y1 - 6}, {r.x1 - 6, r.y1 - 6}};
-    for (const auto& k : corners)
+    const int corners[4][2] = {
+        {r.x0 + 5, r.y0 + 5}, {r.x1 - 6, r.y0 + 5}, {r.x0 + 5, r.y1 - 6}, {r.x1 - 6, r.y1 - 6}};
+    for (const auto &k : corners)
       for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x)
           if (x * x + y * y <= 4 && w > 16 && h > 16)
@@ -490,7 +514,7 @@ void Panel(Canvas& c, const Params& p) {
 }
 
 // Displays: ten different screens, one per digit, glowing through scan lines.
-void Screen(Canvas& c, const Params& p) {
+void Screen(Canvas &c, const Params &p) {
   Rng rng(p.seed);
   const int kind = p.variant % 10;
   const Rgb phos = Hsv(0.12f + 0.1f * kind, 0.75f, 1.0f);
@@ -505,107 +529,117 @@ void Screen(Canvas& c, const Params& p) {
       }
   };
   switch (kind) {
-    case 0:  // oscilloscope
-      for (int x = 0; x < 1024; ++x) {
-        const float t = x / 1024.0f;
-        dot(16 + t * 224, 128 + std::sin(t * 22.0f) * 60 * std::sin(t * 3.1f), phos, 1.6f);
+  case 0: // oscilloscope
+    for (int x = 0; x < 1024; ++x) {
+      const float t = x / 1024.0f;
+      dot(16 + t * 224, 128 + std::sin(t * 22.0f) * 60 * std::sin(t * 3.1f), phos, 1.6f);
+    }
+    break;
+  case 1: // radar sweep with contacts
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = x - 128.0f, dy = y - 128.0f, r = std::sqrt(dx * dx + dy * dy);
+        float a = std::atan2(dy, dx) / kTau + 0.5f;
+        const float trail = std::pow(Fract(a - 0.1f), 8.0f);
+        const float rings = std::exp(-std::pow(std::fmod(r, 28.0f) - 14.0f, 2.0f) * 0.05f) * 0.0f +
+                            (std::fabs(std::fmod(r, 28.0f)) < 1.0f ? 0.25f : 0.0f);
+        if (r < 110)
+          c.Add(x, y, phos * (trail * 0.8f + rings));
       }
-      break;
-    case 1:  // radar sweep with contacts
-      for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-          const float dx = x - 128.0f, dy = y - 128.0f, r = std::sqrt(dx * dx + dy * dy);
-          float a = std::atan2(dy, dx) / kTau + 0.5f;
-          const float trail = std::pow(Fract(a - 0.1f), 8.0f);
-          const float rings = std::exp(-std::pow(std::fmod(r, 28.0f) - 14.0f, 2.0f) * 0.05f) * 0.0f +
-                              (std::fabs(std::fmod(r, 28.0f)) < 1.0f ? 0.25f : 0.0f);
-          if (r < 110) c.Add(x, y, phos * (trail * 0.8f + rings));
-        }
-      for (int k = 0; k < 6; ++k) dot(rng.Range(60, 196), rng.Range(60, 196), Rgb{1, 1, 1}, 2.5f);
-      break;
-    case 2:  // bar graph
-      for (int b = 0; b < 12; ++b) {
-        const int h = 30 + rng.Below(180);
-        for (int y = 236 - h; y < 236; ++y)
-          for (int x = 20 + b * 19; x < 34 + b * 19; ++x)
-            c.Add(x, y, Hsv(0.33f - 0.33f * (236 - y) / 220.0f, 0.8f, 0.9f));
+    for (int k = 0; k < 6; ++k)
+      dot(rng.Range(60, 196), rng.Range(60, 196), Rgb{1, 1, 1}, 2.5f);
+    break;
+  case 2: // bar graph
+    for (int b = 0; b < 12; ++b) {
+      const int h = 30 + rng.Below(180);
+      for (int y = 236 - h; y < 236; ++y)
+        for (int x = 20 + b * 19; x < 34 + b * 19; ++x)
+          c.Add(x, y, Hsv(0.33f - 0.33f * (236 - y) / 220.0f, 0.8f, 0.9f));
+    }
+    break;
+  case 3: // text listing
+    for (int row = 0; row < 22; ++row) {
+      int x = 16 + rng.Below(3) * 12;
+      const int y = 14 + row * 11;
+      while (x < 230) {
+        const int word = 2 + rng.Below(7);
+        for (int k = 0; k < word && x < 236; ++k, x += 6)
+          for (int yy = y; yy < y + 7; ++yy)
+            for (int xx = x; xx < x + 4; ++xx)
+              if (Hash2(xx, yy, static_cast<uint32_t>(row * 131 + k)) > 0.35f)
+                c.Add(xx, yy, phos * 0.9f);
+        x += 6;
+        if (rng.Below(4) == 0)
+          break;
       }
-      break;
-    case 3:  // text listing
-      for (int row = 0; row < 22; ++row) {
-        int x = 16 + rng.Below(3) * 12;
-        const int y = 14 + row * 11;
-        while (x < 230) {
-          const int word = 2 + rng.Below(7);
-          for (int k = 0; k < word && x < 236; ++k, x += 6)
-            for (int yy = y; yy < y + 7; ++yy)
-              for (int xx = x; xx < x + 4; ++xx)
-                if (Hash2(xx, yy, static_cast<uint32_t>(row * 131 + k)) > 0.35f) c.Add(xx, yy, phos * 0.9f);
-          x += 6;
-          if (rng.Below(4) == 0) break;
-        }
+    }
+    break;
+  case 4: // function plot on a grid
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (x % 32 == 16 || y % 32 == 16)
+          c.Add(x, y, phos * 0.18f);
+    for (int x = 0; x < 1024; ++x) {
+      const float t = x / 1024.0f;
+      dot(t * 256, 200 - 160 * t * t + 20 * std::sin(t * 40), Rgb{1.0f, 0.4f, 0.3f}, 1.4f);
+      dot(t * 256, 80 + 50 * std::cos(t * 9), phos, 1.4f);
+    }
+    break;
+  case 5: // a red watching eye
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float r = std::hypot(x - 128.0f, y - 128.0f) / 100.0f;
+        Rgb col = Rgb{1.0f, 0.1f, 0.05f} * std::exp(-r * r * 6.0f) * 1.3f;
+        col = col + Rgb{1.0f, 0.9f, 0.4f} * std::exp(-r * r * 120.0f);
+        col =
+            col + Rgb{0.5f, 0.5f, 0.55f} * (std::exp(-std::pow((r - 1.05f) * 30.0f, 2.0f)) * 0.6f);
+        c.Add(x, y, col);
       }
-      break;
-    case 4:  // function plot on a grid
-      for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-          if (x % 32 == 16 || y % 32 == 16) c.Add(x, y, phos * 0.18f);
-      for (int x = 0; x < 1024; ++x) {
-        const float t = x / 1024.0f;
-        dot(t * 256, 200 - 160 * t * t + 20 * std::sin(t * 40), Rgb{1.0f, 0.4f, 0.3f}, 1.4f);
-        dot(t * 256, 80 + 50 * std::cos(t * 9), phos, 1.4f);
+    break;
+  case 6: // spectrum analyser
+    for (int b = 0; b < 32; ++b) {
+      const int h = static_cast<int>(200.0f * std::exp(-b / 14.0f) * rng.Range(0.5f, 1.0f)) + 8;
+      for (int y = 236 - h; y < 236; y += 4)
+        for (int yy = y; yy < y + 3; ++yy)
+          for (int x = 12 + b * 7; x < 17 + b * 7; ++x)
+            c.Add(x, yy, Hsv(0.6f - 0.6f * (236 - yy) / 230.0f, 0.85f, 1.0f));
+    }
+    break;
+  case 7: // wireframe globe, the far side dimmer
+    for (int k = 0; k < 720; ++k) {
+      const float a = k / 720.0f * kTau;
+      for (int l = 0; l < 7; ++l) {
+        const float lat = (l - 3) * kPi / 8.0f, lon = l * kPi / 7.0f + 0.3f;
+        const float z1 = std::cos(lat) * std::sin(a);
+        dot(128 + 100 * std::cos(lat) * std::cos(a), 128 - 100 * std::sin(lat),
+            phos * (z1 > 0 ? 0.7f : 0.2f), 1.0f);
+        const float x2 = std::cos(a) * std::cos(lon), z2 = std::cos(a) * std::sin(lon);
+        dot(128 + 100 * x2, 128 - 100 * std::sin(a), phos * (z2 > 0 ? 0.7f : 0.2f), 1.0f);
       }
-      break;
-    case 5:  // a red watching eye
-      for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-          const float r = std::hypot(x - 128.0f, y - 128.0f) / 100.0f;
-          Rgb col = Rgb{1.0f, 0.1f, 0.05f} * std::exp(-r * r * 6.0f) * 1.3f;
-          col = col + Rgb{1.0f, 0.9f, 0.4f} * std::exp(-r * r * 120.0f);
-          col = col + Rgb{0.5f, 0.5f, 0.55f} * (std::exp(-std::pow((r - 1.05f) * 30.0f, 2.0f)) * 0.6f);
-          c.Add(x, y, col);
-        }
-      break;
-    case 6:  // spectrum analyser
-      for (int b = 0; b < 32; ++b) {
-        const int h = static_cast<int>(200.0f * std::exp(-b / 14.0f) * rng.Range(0.5f, 1.0f)) + 8;
-        for (int y = 236 - h; y < 236; y += 4)
-          for (int yy = y; yy < y + 3; ++yy)
-            for (int x = 12 + b * 7; x < 17 + b * 7; ++x)
-              c.Add(x, yy, Hsv(0.6f - 0.6f * (236 - yy) / 230.0f, 0.85f, 1.0f));
+    }
+    break;
+  case 8: // heart monitor
+    for (int x = 0; x < 1024; ++x) {
+      const float t = Fract(x / 1024.0f * 3.0f);
+      float v = 0;
+      if (t > 0.4f && t < 0.45f)
+        v = (t - 0.4f) * 1200;
+      else if (t >= 0.45f && t < 0.52f)
+        v = 60 - (t - 0.45f) * 1400;
+      else if (t >= 0.52f && t < 0.56f)
+        v = -38 + (t - 0.52f) * 950;
+      v += 8 * std::exp(-std::pow((t - 0.75f) * 20, 2.0f));
+      dot(x / 4.0f, 140 - v, phos, 1.5f);
+    }
+    break;
+  default: // static with a dim test card
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const float n = Hash2(x, y, p.seed);
+        const Rgb bar = Hsv(x / 256.0f * 0.85f, 0.7f, 0.5f);
+        c.Add(x, y, bar * (y < 160 ? 0.8f : 0.0f) + Rgb{1, 1, 1} * n * 0.35f);
       }
-      break;
-    case 7:  // wireframe globe, the far side dimmer
-      for (int k = 0; k < 720; ++k) {
-        const float a = k / 720.0f * kTau;
-        for (int l = 0; l < 7; ++l) {
-          const float lat = (l - 3) * kPi / 8.0f, lon = l * kPi / 7.0f + 0.3f;
-          const float z1 = std::cos(lat) * std::sin(a);
-          dot(128 + 100 * std::cos(lat) * std::cos(a), 128 - 100 * std::sin(lat), phos * (z1 > 0 ? 0.7f : 0.2f), 1.0f);
-          const float x2 = std::cos(a) * std::cos(lon), z2 = std::cos(a) * std::sin(lon);
-          dot(128 + 100 * x2, 128 - 100 * std::sin(a), phos * (z2 > 0 ? 0.7f : 0.2f), 1.0f);
-        }
-      }
-      break;
-    case 8:  // heart monitor
-      for (int x = 0; x < 1024; ++x) {
-        const float t = Fract(x / 1024.0f * 3.0f);
-        float v = 0;
-        if (t > 0.4f && t < 0.45f) v = (t - 0.4f) * 1200;
-        else if (t >= 0.45f && t < 0.52f) v = 60 - (t - 0.45f) * 1400;
-        else if (t >= 0.52f && t < 0.56f) v = -38 + (t - 0.52f) * 950;
-        v += 8 * std::exp(-std::pow((t - 0.75f) * 20, 2.0f));
-        dot(x / 4.0f, 140 - v, phos, 1.5f);
-      }
-      break;
-    default:  // static with a dim test card
-      for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-          const float n = Hash2(x, y, p.seed);
-          const Rgb bar = Hsv(x / 256.0f * 0.85f, 0.7f, 0.5f);
-          c.Add(x, y, bar * (y < 160 ? 0.8f : 0.0f) + Rgb{1, 1, 1} * n * 0.35f);
-        }
-      break;
+    break;
   }
   // Scan lines, a glass glow and a dark bezel that frames every display.
   for (int y = 0; y < kSize; ++y)
@@ -615,21 +649,23 @@ void Screen(Canvas& c, const Params& p) {
       const float vign = 1.0f - 0.5f * (dx * dx * dx * dx + dy * dy * dy * dy);
       Rgb col = c.Get(x, y) * (scan * vign) + phos * 0.04f;
       const int d = std::min(std::min(x, y), std::min(255 - x, 255 - y));
-      if (d < 8) col = Rgb{0.12f, 0.12f, 0.14f} * (d < 2 ? 0.5f : 1.0f);
+      if (d < 8)
+        col = Rgb{0.12f, 0.12f, 0.14f} * (d < 2 ? 0.5f : 1.0f);
       c.Set(x, y, col);
     }
 }
 
-}  // namespace
+} // namespace
 
-std::vector<uint8_t> MakeMaterialTexture(const std::string& name) {
+std::vector<uint8_t> MakeMaterialTexture(const std::string &name) {
   Canvas c(kSize, kSize);
   // Trailing digits pick the variant: "screen7" -> 7.
   size_t end = name.size();
-  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
+  while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+    --end;
   const int variant = end < name.size() ? std::atoi(name.substr(end, 4).c_str()) : 0;
   Params p{variant, HashString(name.c_str()), 0.0f};
-  for (const Style& s : kStyles) {
+  for (const Style &s : kStyles) {
     if (name.compare(0, std::strlen(s.prefix), s.prefix) == 0) {
       p.hue = s.hue + 0.13f * variant;
       s.make(c, p);

@@ -13,7 +13,7 @@ using namespace vximg;
 namespace {
 
 // Light text: a wide soft glow, a tighter halo and a bright core, all coloured separately.
-void AddGlowingMask(Canvas& c, const Mask& m, Rgb core, Rgb halo, int haloRadius, Rgb glow,
+void AddGlowingMask(Canvas &c, const Mask &m, Rgb core, Rgb halo, int haloRadius, Rgb glow,
                     int glowRadius) {
   const Mask near = Blur(m, haloRadius, 3);
   const Mask far = Blur(m, glowRadius, 3);
@@ -25,20 +25,20 @@ void AddGlowingMask(Canvas& c, const Mask& m, Rgb core, Rgb halo, int haloRadius
 }
 
 // Zeroes a border so the texture's repeat wrap never bleeds light across an edge.
-void ClearBorder(Canvas& c, int border) {
+void ClearBorder(Canvas &c, int border) {
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x)
       if (x < border || y < border || x >= c.width - border || y >= c.height - border)
         c.Set(x, y, {0, 0, 0});
 }
 
-const char* const kCaptions[13] = {
-    "qwill!tarnhouse", "presents",       "vorlanix",        "a real-time",   "journey",
-    "through light",   "and motion",     "code: kestrel",   "graphics: miro", "music: halden",
-    "made by hand",    "for the party",  "enjoy the ride",
+const char *const kCaptions[13] = {
+    "qwill!tarnhouse", "presents",      "vorlanix",       "a real-time",    "journey",
+    "through light",   "and motion",    "code: kestrel",  "graphics: miro", "music: halden",
+    "made by hand",    "for the party", "enjoy the ride",
 };
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> MakeLensFlare() {
   const int n = 256;
@@ -62,8 +62,8 @@ std::vector<uint8_t> MakeLensFlare() {
       col = col + Rgb{0.75f, 0.85f, 1.0f} * (hs * 1.1f) + Rgb{0.8f, 0.85f, 1.0f} * (vs * 0.6f) +
             Rgb{1.0f, 0.9f, 0.8f} * (ds * 0.5f);
       // Fine rays around the core.
-      const float rays = std::pow(std::fabs(std::sin(ang * 9.0f + 0.4f)), 24.0f) *
-                         std::exp(-r * 9.0f) * 0.35f;
+      const float rays =
+          std::pow(std::fabs(std::sin(ang * 9.0f + 0.4f)), 24.0f) * std::exp(-r * 9.0f) * 0.35f;
       col = col + Rgb{1.0f, 0.95f, 0.85f} * rays;
       // Rainbow ring: red outside, violet inside, as a lens splits the colours.
       const float ringR = 0.66f, ringW = 0.07f;
@@ -85,7 +85,8 @@ std::vector<uint8_t> MakeLensFlare() {
 std::vector<uint8_t> MakeCaption(int index) {
   const int w = 256, h = 32;
   Canvas c(w, h);
-  if (index < 0 || index > 12) return ToBytes(c);
+  if (index < 0 || index > 12)
+    return ToBytes(c);
   FontsScope fonts;
   TextStyle style;
   style.font = FontStyle::kSansBold;
@@ -105,8 +106,8 @@ std::vector<uint8_t> MakeCaption(int index) {
   const float baseline = h * 0.5f + style.size * 0.30f;
   DrawText(fonts.fonts, m, text, style, (w - width) * 0.5f, baseline);
   const float hue = 0.52f + 0.03f * static_cast<float>(index % 5);
-  AddGlowingMask(c, m, Rgb{1.0f, 1.0f, 1.0f}, Hsv(hue, 0.55f, 0.55f), 1, Hsv(hue + 0.05f, 0.8f, 0.5f),
-                 3);
+  AddGlowingMask(c, m, Rgb{1.0f, 1.0f, 1.0f}, Hsv(hue, 0.55f, 0.55f), 1,
+                 Hsv(hue + 0.05f, 0.8f, 0.5f), 3);
   ClearBorder(c, 1);
   return ToBytes(c);
 }
@@ -127,7 +128,7 @@ std::vector<uint8_t> MakeLogo() {
   // The visible band is rows 171 to 511: the name sits in its middle, its reflection below.
   const float baseline = 345.0f;
   DrawText(fonts.fonts, m, text, style, (n - width) * 0.5f, baseline);
-  const float top = baseline - style.size * 0.56f;  // the x-height
+  const float top = baseline - style.size * 0.56f; // the x-height
 
   // An inner rim where the coverage falls off, for a lit edge on each letter.
   const Mask soft = Blur(m, 2, 2);
@@ -138,7 +139,8 @@ std::vector<uint8_t> MakeLogo() {
       const float a = m.Get(x, y);
       const float t = Clamp01((y - top) / (baseline - top));
       // Ice white at the top of the letters running into violet at their foot.
-      const Rgb fill = Mix(Rgb{0.75f, 0.95f, 1.0f}, Rgb{0.55f, 0.2f, 0.95f}, Smoothstep(0.1f, 1.0f, t));
+      const Rgb fill =
+          Mix(Rgb{0.75f, 0.95f, 1.0f}, Rgb{0.55f, 0.2f, 0.95f}, Smoothstep(0.1f, 1.0f, t));
       const float rim = Clamp01((a - soft.Get(x, y)) * 3.0f + (1.0f - soft.Get(x, y)) * a);
       Rgb col = fill * (a * 0.85f) + Rgb{1.0f, 1.0f, 1.0f} * (rim * 0.5f);
       col = col + Rgb{0.25f, 0.55f, 1.0f} * (near.Get(x, y) * (1.0f - a) * 0.8f);
@@ -152,7 +154,8 @@ std::vector<uint8_t> MakeLogo() {
     const float fade = 0.35f * std::exp(-(y - baseline) / 28.0f);
     for (int x = 0; x < n; ++x) {
       const float a = refl.Get(x, src);
-      if (a > 0) c.Add(x, y, Rgb{0.45f, 0.3f, 0.95f} * (a * fade));
+      if (a > 0)
+        c.Add(x, y, Rgb{0.45f, 0.3f, 0.95f} * (a * fade));
     }
   }
   // A thin horizon line and a light streak through the name, with a spark where they cross.
@@ -170,7 +173,8 @@ std::vector<uint8_t> MakeLogo() {
     }
   // Upper third stays black: it is above the screen.
   for (int y = 0; y < n / 3 + 1; ++y)
-    for (int x = 0; x < n; ++x) c.Set(x, y, {0, 0, 0});
+    for (int x = 0; x < n; ++x)
+      c.Set(x, y, {0, 0, 0});
   ClearBorder(c, 1);
   return ToBytes(c);
 }
@@ -181,7 +185,7 @@ std::vector<uint8_t> MakeScroller() {
   FontsScope fonts;
   enum Kind { kTitle, kHeading, kBody, kRule, kGap };
   struct Line {
-    const char* text;
+    const char *text;
     float size;
     Kind kind;
   };
@@ -214,7 +218,7 @@ std::vector<uint8_t> MakeScroller() {
       {"", 0, kGap},
       {"see you at the next one", 20, kBody},
   };
-  auto styleOf = [](const Line& l) {
+  auto styleOf = [](const Line &l) {
     TextStyle style;
     style.font = l.kind == kBody ? FontStyle::kSans : FontStyle::kSansBold;
     style.size = l.size;
@@ -227,7 +231,7 @@ std::vector<uint8_t> MakeScroller() {
   // runs from the top of the picture to near its foot.
   float used = 0;
   int spacers = 0;
-  for (const Line& l : lines) {
+  for (const Line &l : lines) {
     if (l.kind == kRule || l.kind == kGap) {
       ++spacers;
       continue;
@@ -240,7 +244,7 @@ std::vector<uint8_t> MakeScroller() {
   const float spacer = std::max(12.0f, (bottom - top - used) / spacers);
   Mask body(w, h), heads(w, h), rules(w, h);
   float y = top;
-  for (const Line& l : lines) {
+  for (const Line &l : lines) {
     if (l.kind == kRule || l.kind == kGap) {
       if (l.kind == kRule) {
         // A short glowing bar with a bright middle divides the sections.

@@ -18,7 +18,7 @@ Rgb Palette(float t, Rgb a, Rgb b, Rgb c, Rgb d) {
           a.b + b.b * std::cos(tau * (c.b * t + d.b))};
 }
 
-void Plasma(Canvas& c) {
+void Plasma(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float u = x / 256.0f, v = y / 256.0f;
@@ -26,12 +26,13 @@ void Plasma(Canvas& c) {
                 std::sin(std::sqrt((u - 0.3f) * (u - 0.3f) + (v - 0.7f) * (v - 0.7f)) * 26.0f) +
                 std::sin(std::sqrt((u - 0.8f) * (u - 0.8f) + (v - 0.2f) * (v - 0.2f)) * 19.0f);
       s = s * 0.25f;
-      c.Set(x, y, Palette(s * 0.8f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f},
-                          {0.0f, 0.33f, 0.67f}));
+      c.Set(x, y,
+            Palette(s * 0.8f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f},
+                    {0.0f, 0.33f, 0.67f}));
     }
 }
 
-void Tunnel(Canvas& c) {
+void Tunnel(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float dx = (x - 140.0f) / 128.0f, dy = (y - 110.0f) / 128.0f;
@@ -54,17 +55,19 @@ float EscapeTime(float zr, float zi, float cr, float ci, int maxIter) {
   int i = 0;
   for (; i < maxIter; ++i) {
     const float r2 = zr * zr, i2 = zi * zi;
-    if (r2 + i2 > 256.0f) break;
+    if (r2 + i2 > 256.0f)
+      break;
     zi = 2.0f * zr * zi + ci;
     zr = r2 - i2 + cr;
   }
-  if (i == maxIter) return -1.0f;
+  if (i == maxIter)
+    return -1.0f;
   // Smooth count so the bands blend.
   const float m = std::log(zr * zr + zi * zi) * 0.5f;
   return static_cast<float>(i) + 1.0f - std::log(m / std::log(2.0f)) / std::log(2.0f);
 }
 
-void Mandelbrot(Canvas& c) {
+void Mandelbrot(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       // Seahorse valley: spirals all over the square.
@@ -75,12 +78,13 @@ void Mandelbrot(Canvas& c) {
         c.Set(x, y, {0.02f, 0.0f, 0.06f});
         continue;
       }
-      c.Set(x, y, Palette(std::sqrt(n) * 0.35f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
-                          {1.0f, 1.0f, 1.0f}, {0.0f, 0.1f, 0.2f}));
+      c.Set(x, y,
+            Palette(std::sqrt(n) * 0.35f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
+                    {1.0f, 1.0f, 1.0f}, {0.0f, 0.1f, 0.2f}));
     }
 }
 
-void Julia(Canvas& c) {
+void Julia(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float zr = (x - 128.0f) / 256.0f * 3.0f, zi = (y - 128.0f) / 256.0f * 3.0f;
@@ -104,7 +108,8 @@ float Ridge(float x, uint32_t seed, float rough) {
   for (int o = 0; o < 6; ++o) {
     const float fx = std::floor(x);
     const float t = x - fx;
-    const float a = Hash2(static_cast<int>(fx), 0, seed + o), b = Hash2(static_cast<int>(fx) + 1, 0, seed + o);
+    const float a = Hash2(static_cast<int>(fx), 0, seed + o),
+                b = Hash2(static_cast<int>(fx) + 1, 0, seed + o);
     const float st = t * t * (3 - 2 * t);
     s += amp * (a + (b - a) * st);
     norm += amp;
@@ -114,7 +119,7 @@ float Ridge(float x, uint32_t seed, float rough) {
   return s / norm;
 }
 
-void Landscape(Canvas& c) {
+void Landscape(Canvas &c) {
   const float sunX = 165, sunY = 62, lake = 196;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
@@ -122,15 +127,19 @@ void Landscape(Canvas& c) {
       Rgb col = Mix(Rgb{0.12f, 0.1f, 0.42f}, Rgb{1.0f, 0.55f, 0.3f}, Smoothstep(0.0f, 0.9f, v));
       const float ds = std::hypot(x - sunX, y - sunY);
       col = col + Rgb{1.0f, 0.75f, 0.45f} * (std::exp(-ds / 28.0f) * 0.7f);
-      if (ds < 16) col = Rgb{1.0f, 0.96f, 0.85f};
+      if (ds < 16)
+        col = Rgb{1.0f, 0.96f, 0.85f};
       // Thin clouds across the sky.
       const float cl = Smoothstep(0.55f, 0.8f, TileFbm(x / 48.0f, y / 12.0f, 16, 4, 0xC10u));
       col = Mix(col, Rgb{1.0f, 0.7f, 0.65f}, cl * 0.5f);
       c.Set(x, y, col);
     }
   // Ranges from far to near: pale in the haze far away, deep violet close by.
-  const Rgb layers[5] = {{0.78f, 0.5f, 0.58f}, {0.6f, 0.34f, 0.52f}, {0.4f, 0.22f, 0.45f},
-                         {0.24f, 0.13f, 0.33f}, {0.12f, 0.07f, 0.2f}};
+  const Rgb layers[5] = {{0.78f, 0.5f, 0.58f},
+                         {0.6f, 0.34f, 0.52f},
+                         {0.4f, 0.22f, 0.45f},
+                         {0.24f, 0.13f, 0.33f},
+                         {0.12f, 0.07f, 0.2f}};
   for (int l = 0; l < 5; ++l) {
     const float base = 120.0f + l * 16.0f;
     for (int x = 0; x < kSize; ++x) {
@@ -153,14 +162,17 @@ void Landscape(Canvas& c) {
 }
 
 // Coverage of a signed distance (negative inside) with a one-pixel soft edge.
-float Cover(float d) { return Clamp01(0.5f - d); }
+float Cover(float d) {
+  return Clamp01(0.5f - d);
+}
 
-void Paint(Canvas& c, int x, int y, Rgb col, float a) {
-  if (a > 0) c.Set(x, y, Mix(c.Get(x, y), col, a));
+void Paint(Canvas &c, int x, int y, Rgb col, float a) {
+  if (a > 0)
+    c.Set(x, y, Mix(c.Get(x, y), col, a));
 }
 
 // A poster of plain shapes in primary colours on paper.
-void Shapes(Canvas& c) {
+void Shapes(Canvas &c) {
   const Rgb paper{0.95f, 0.91f, 0.8f}, red{0.88f, 0.18f, 0.12f}, blue{0.12f, 0.27f, 0.7f};
   const Rgb yellow{0.98f, 0.78f, 0.12f}, black{0.08f, 0.08f, 0.1f};
   for (int y = 0; y < kSize; ++y)
@@ -188,7 +200,7 @@ void Shapes(Canvas& c) {
     }
 }
 
-void Synthwave(Canvas& c) {
+void Synthwave(Canvas &c) {
   const float horizon = 150.0f;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
@@ -202,7 +214,8 @@ void Synthwave(Canvas& c) {
         if (d < 60.0f) {
           const float gap = (y - 80.0f) / 30.0f;
           const bool stripe = y > 80 && Fract(y / 9.0f) < Clamp01(gap * 0.45f);
-          if (!stripe) col = Mix(Rgb{1.0f, 0.9f, 0.3f}, Rgb{1.0f, 0.25f, 0.5f}, Clamp01((y - 50) / 60.0f));
+          if (!stripe)
+            col = Mix(Rgb{1.0f, 0.9f, 0.3f}, Rgb{1.0f, 0.25f, 0.5f}, Clamp01((y - 50) / 60.0f));
         }
         col = col + Rgb{1.0f, 0.3f, 0.6f} * (std::exp(-std::fabs(y - horizon) / 8.0f) * 0.4f);
       } else {
@@ -216,7 +229,7 @@ void Synthwave(Canvas& c) {
     }
 }
 
-void Metaballs(Canvas& c) {
+void Metaballs(Canvas &c) {
   Rng rng(0xB411u);
   float bx[7], by[7], br[7];
   for (int i = 0; i < 7; ++i) {
@@ -242,7 +255,7 @@ void Metaballs(Canvas& c) {
     }
 }
 
-void Kaleidoscope(Canvas& c) {
+void Kaleidoscope(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float dx = (x - 127.5f) / 128.0f, dy = (y - 127.5f) / 128.0f;
@@ -259,7 +272,7 @@ void Kaleidoscope(Canvas& c) {
     }
 }
 
-void Planet(Canvas& c) {
+void Planet(Canvas &c) {
   Rng rng(0x91A7u);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
@@ -283,9 +296,11 @@ void Planet(Canvas& c) {
         const float dz = std::sqrt(1.0f - d2);
         // Light from the upper right.
         const float lit = Clamp01(dx * 0.6f - dy * 0.5f + dz * 0.62f);
-        const float n = TileFbm(dx / (dz + 0.6f) * 3.0f + 8, dy / (dz + 0.6f) * 3.0f + 8, 16, 5, 0x1A4Du);
-        Rgb ground = n > 0.52f ? Mix(Rgb{0.2f, 0.55f, 0.2f}, Rgb{0.7f, 0.6f, 0.4f}, (n - 0.52f) * 4.0f)
-                               : Mix(Rgb{0.02f, 0.1f, 0.4f}, Rgb{0.1f, 0.35f, 0.7f}, n * 1.8f);
+        const float n =
+            TileFbm(dx / (dz + 0.6f) * 3.0f + 8, dy / (dz + 0.6f) * 3.0f + 8, 16, 5, 0x1A4Du);
+        Rgb ground = n > 0.52f
+                         ? Mix(Rgb{0.2f, 0.55f, 0.2f}, Rgb{0.7f, 0.6f, 0.4f}, (n - 0.52f) * 4.0f)
+                         : Mix(Rgb{0.02f, 0.1f, 0.4f}, Rgb{0.1f, 0.35f, 0.7f}, n * 1.8f);
         ground = ground * (0.08f + lit);
         const float rim = std::pow(1.0f - dz, 3.0f);
         c.Set(x, y, ground + Rgb{0.4f, 0.7f, 1.0f} * (rim * (0.3f + lit)));
@@ -296,7 +311,7 @@ void Planet(Canvas& c) {
     }
 }
 
-void Voronoi(Canvas& c) {
+void Voronoi(Canvas &c) {
   Rng rng(0xC311u);
   const int n = 40;
   float px[n], py[n];
@@ -329,31 +344,55 @@ void Voronoi(Canvas& c) {
     }
 }
 
-void Frame(Canvas& c) {
+void Frame(Canvas &c) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const int d = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
-      if (d == 0 || d == 3) c.Set(x, y, Rgb{0.05f, 0.05f, 0.07f});
-      else if (d < 3) c.Set(x, y, Rgb{0.92f, 0.9f, 0.85f});
+      if (d == 0 || d == 3)
+        c.Set(x, y, Rgb{0.05f, 0.05f, 0.07f});
+      else if (d < 3)
+        c.Set(x, y, Rgb{0.92f, 0.9f, 0.85f});
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> MakePicture(int index) {
   Canvas c(kSize, kSize);
   switch (index) {
-    case 0: Plasma(c); break;
-    case 1: Tunnel(c); break;
-    case 2: Mandelbrot(c); break;
-    case 3: Landscape(c); break;
-    case 4: Shapes(c); break;
-    case 5: Julia(c); break;
-    case 6: Synthwave(c); break;
-    case 7: Metaballs(c); break;
-    case 8: Kaleidoscope(c); break;
-    case 9: Planet(c); break;
-    default: Voronoi(c); break;
+  case 0:
+    Plasma(c);
+    break;
+  case 1:
+    Tunnel(c);
+    break;
+  case 2:
+    Mandelbrot(c);
+    break;
+  case 3:
+    Landscape(c);
+    break;
+  case 4:
+    Shapes(c);
+    break;
+  case 5:
+    Julia(c);
+    break;
+  case 6:
+    Synthwave(c);
+    break;
+  case 7:
+    Metaballs(c);
+    break;
+  case 8:
+    Kaleidoscope(c);
+    break;
+  case 9:
+    Planet(c);
+    break;
+  default:
+    Voronoi(c);
+    break;
   }
   Frame(c);
   return ToBytes(c);

@@ -5,7 +5,7 @@
 
 #include "content/images/images.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s OUTDIR [material names...]\n", argv[0]);
     return 2;
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     ok &= WritePpm(dir + "picture" + std::to_string(i) + ".ppm", MakePicture(i), 256, 256);
   for (int i = 2; i < argc; ++i)
     ok &= WritePpm(dir + "mat_" + argv[i] + ".ppm", MakeMaterialTexture(argv[i]), 256, 256);
-  if (!ok) std::fprintf(stderr, "could not write into %s\n", argv[1]);
+  if (!ok)
+    std::fprintf(stderr, "could not write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

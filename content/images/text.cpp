@@ -17,26 +17,27 @@ struct TextFonts {
 namespace {
 
 // Debian puts DejaVu under truetype/dejavu; the others cover distributions we might meet.
-const char* const kFontDirs[] = {
+const char *const kFontDirs[] = {
     "/usr/share/fonts/truetype/dejavu/",
     "/usr/share/fonts/dejavu/",
     "/usr/share/fonts/TTF/",
     "/usr/local/share/fonts/",
 };
 
-const char* const kFontFiles[] = {
-    "DejaVuSans-Bold.ttf", "DejaVuSans.ttf", "DejaVuSans-ExtraLight.ttf",
+const char *const kFontFiles[] = {
+    "DejaVuSans-Bold.ttf",     "DejaVuSans.ttf",       "DejaVuSans-ExtraLight.ttf",
     "DejaVuSansMono-Bold.ttf", "DejaVuSerif-Bold.ttf",
 };
 
-[[noreturn]] void FontMissing(const char* file) {
+[[noreturn]] void FontMissing(const char *file) {
   std::fprintf(stderr, "vorlanix-content: font %s not found; tried:", file);
-  for (const char* dir : kFontDirs) std::fprintf(stderr, " %s%s", dir, file);
+  for (const char *dir : kFontDirs)
+    std::fprintf(stderr, " %s%s", dir, file);
   std::fprintf(stderr, "\n(install the Debian package fonts-dejavu-core)\n");
   std::exit(EXIT_FAILURE);
 }
 
-FT_Face Face(TextFonts* fonts, const TextStyle& style) {
+FT_Face Face(TextFonts *fonts, const TextStyle &style) {
   FT_Face face = fonts->faces[static_cast<int>(style.font)];
   // 26.6 fixed point; a narrower char width squeezes the letters for stretched quads.
   const FT_F26Dot6 h = static_cast<FT_F26Dot6>(std::lround(style.size * 64.0f));
@@ -48,19 +49,20 @@ FT_Face Face(TextFonts* fonts, const TextStyle& style) {
 // Unhinted outlines keep the squeezed shapes true; the pictures are filtered anyway.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING;
 
-}  // namespace
+} // namespace
 
-TextFonts* OpenTextFonts() {
-  TextFonts* fonts = new TextFonts;
+TextFonts *OpenTextFonts() {
+  TextFonts *fonts = new TextFonts;
   if (FT_Init_FreeType(&fonts->library) != 0) {
     std::fprintf(stderr, "vorlanix-content: FreeType failed to start\n");
     delete fonts;
     std::exit(EXIT_FAILURE);
   }
   for (int i = 0; i < 5; ++i) {
-    for (const char* dir : kFontDirs) {
+    for (const char *dir : kFontDirs) {
       const std::string path = std::string(dir) + kFontFiles[i];
-      if (FT_New_Face(fonts->library, path.c_str(), 0, &fonts->faces[i]) == 0) break;
+      if (FT_New_Face(fonts->library, path.c_str(), 0, &fonts->faces[i]) == 0)
+        break;
       fonts->faces[i] = nullptr;
     }
     if (!fonts->faces[i]) {
@@ -71,21 +73,24 @@ TextFonts* OpenTextFonts() {
   return fonts;
 }
 
-void CloseTextFonts(TextFonts* fonts) {
-  if (!fonts) return;
-  for (FT_Face& f : fonts->faces)
-    if (f) FT_Done_Face(f);
-  if (fonts->library) FT_Done_FreeType(fonts->library);
+void CloseTextFonts(TextFonts *fonts) {
+  if (!fonts)
+    return;
+  for (FT_Face &f : fonts->faces)
+    if (f)
+      FT_Done_Face(f);
+  if (fonts->library)
+    FT_Done_FreeType(fonts->library);
   delete fonts;
 }
 
-void TextExtent(TextFonts* fonts, const TextStyle& style, float* ascent, float* descent) {
+void TextExtent(TextFonts *fonts, const TextStyle &style, float *ascent, float *descent) {
   FT_Face face = Face(fonts, style);
   *ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
   *descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
 }
 
-float MeasureText(TextFonts* fonts, const std::string& text, const TextStyle& style) {
+float MeasureText(TextFonts *fonts, const std::string &text, const TextStyle &style) {
   FT_Face face = Face(fonts, style);
   float pen = 0.0f;
   FT_UInt prev = 0;
@@ -98,13 +103,14 @@ float MeasureText(TextFonts* fonts, const std::string& text, const TextStyle& st
     }
     if (FT_Load_Glyph(face, glyph, kLoadFlags) == 0)
       pen += static_cast<float>(face->glyph->linearHoriAdvance) / 65536.0f;
-    if (i + 1 < text.size()) pen += style.tracking;
+    if (i + 1 < text.size())
+      pen += style.tracking;
     prev = glyph;
   }
   return pen;
 }
 
-void DrawText(TextFonts* fonts, Mask& mask, const std::string& text, const TextStyle& style,
+void DrawText(TextFonts *fonts, Mask &mask, const std::string &text, const TextStyle &style,
               float x, float baseline) {
   FT_Face face = Face(fonts, style);
   float pen = x;
@@ -125,26 +131,30 @@ void DrawText(TextFonts* fonts, Mask& mask, const std::string& text, const TextS
     FT_Set_Transform(face, nullptr, &delta);
     const bool ok = FT_Load_Glyph(face, glyph, kLoadFlags | FT_LOAD_RENDER) == 0;
     FT_Set_Transform(face, nullptr, nullptr);
-    if (!ok) continue;
+    if (!ok)
+      continue;
     const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
+    const FT_Bitmap &bm = slot->bitmap;
     const int left = static_cast<int>(px) + slot->bitmap_left;
     const int top = static_cast<int>(py) - slot->bitmap_top;
     if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
       for (unsigned r = 0; r < bm.rows; ++r) {
-        const unsigned char* row = bm.buffer + static_cast<long>(r) * bm.pitch;
+        const unsigned char *row = bm.buffer + static_cast<long>(r) * bm.pitch;
         for (unsigned c = 0; c < bm.width; ++c) {
           const int mx = left + static_cast<int>(c), my = top + static_cast<int>(r);
-          if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
+          if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height)
+            continue;
           const float v = static_cast<float>(row[c]) / 255.0f;
-          float& dst = mask.At(mx, my);
-          if (v > dst) dst = v;
+          float &dst = mask.At(mx, my);
+          if (v > dst)
+            dst = v;
         }
       }
     }
     pen += static_cast<float>(slot->linearHoriAdvance) / 65536.0f;
-    if (i + 1 < text.size()) pen += style.tracking;
+    if (i + 1 < text.size())
+      pen += style.tracking;
   }
 }
 
-}  // namespace vximg
+} // namespace vximg

@@ -11,27 +11,29 @@
 namespace {
 
 struct View {
-  const std::vector<uint8_t>& rgb;
+  const std::vector<uint8_t> &rgb;
   int width, height;
   int Max(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return std::max(std::max(p[0], p[1]), p[2]);
   }
   int Min(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
     return std::min(std::min(p[0], p[1]), p[2]);
   }
   // Brightest channel anywhere in the rectangle [x0, x1) x [y0, y1).
   int MaxIn(int x0, int y0, int x1, int y1) const {
     int m = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) m = std::max(m, Max(x, y));
+      for (int x = x0; x < x1; ++x)
+        m = std::max(m, Max(x, y));
     return m;
   }
   int CountAtLeast(int x0, int y0, int x1, int y1, int level) const {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += Max(x, y) >= level;
+      for (int x = x0; x < x1; ++x)
+        n += Max(x, y) >= level;
     return n;
   }
   int MaxBorder(int border) const {
@@ -61,10 +63,10 @@ struct View {
   }
 };
 
-const char* const kMaterialNames[] = {
-    "glow",   "ring",  "beam",  "nebula", "stars", "grid",    "panel",  "screen0",
-    "metal",  "rock",  "marble", "floor", "water", "lava",    "ice",    "wood",
-    "circuit", "letter", "sky",  "tunnel", "plasma", "morph", "ring2",  "xyzzy",
+const char *const kMaterialNames[] = {
+    "glow",    "ring",   "beam",   "nebula", "stars",  "grid",  "panel", "screen0",
+    "metal",   "rock",   "marble", "floor",  "water",  "lava",  "ice",   "wood",
+    "circuit", "letter", "sky",    "tunnel", "plasma", "morph", "ring2", "xyzzy",
 };
 
 TEST(Images, EveryPictureHasItsSize) {
@@ -77,10 +79,14 @@ TEST(Images, EveryPictureHasItsSize) {
       {MakeScroller(), 512 * 1024 * 3},
       {MakeLogo(), 512 * 512 * 3},
   };
-  for (int i = 0; i < 13; ++i) cases.push_back({MakeCaption(i), 256 * 32 * 3});
-  for (int i = 0; i < 11; ++i) cases.push_back({MakePicture(i), 256 * 256 * 3});
-  for (const char* name : kMaterialNames) cases.push_back({MakeMaterialTexture(name), 256 * 256 * 3});
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].bytes.size(), cases[i].size) << i;
+  for (int i = 0; i < 13; ++i)
+    cases.push_back({MakeCaption(i), 256 * 32 * 3});
+  for (int i = 0; i < 11; ++i)
+    cases.push_back({MakePicture(i), 256 * 256 * 3});
+  for (const char *name : kMaterialNames)
+    cases.push_back({MakeMaterialTexture(name), 256 * 256 * 3});
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(cases[i].bytes.size(), cases[i].size) << i;
 }
 
 TEST(Images, SameBytesOnEveryCall) {
@@ -89,7 +95,7 @@ TEST(Images, SameBytesOnEveryCall) {
   EXPECT_EQ(MakeLogo(), MakeLogo());
   EXPECT_EQ(MakeCaption(7), MakeCaption(7));
   EXPECT_EQ(MakePicture(4), MakePicture(4));
-  for (const char* name : {"panel", "circuit", "stars", "beam", "screen3"})
+  for (const char *name : {"panel", "circuit", "stars", "beam", "screen3"})
     EXPECT_EQ(MakeMaterialTexture(name), MakeMaterialTexture(name)) << name;
 }
 
@@ -97,7 +103,7 @@ TEST(Images, LensFlareIsLightOnBlackWithBlackEdges) {
   const std::vector<uint8_t> img = MakeLensFlare();
   const View v{img, 256, 256};
   EXPECT_LE(v.MaxBorder(8), 2);
-  EXPECT_GE(v.MaxIn(124, 124, 132, 132), 240);  // white-hot core
+  EXPECT_GE(v.MaxIn(124, 124, 132, 132), 240); // white-hot core
   // The corners, beyond the ring, are dark.
   EXPECT_LE(v.MaxIn(0, 0, 40, 40), 4);
 }
@@ -121,8 +127,8 @@ TEST(Images, ScrollerStartsAtTheTopAndIsMostlyBlack) {
   const std::vector<uint8_t> img = MakeScroller();
   const View v{img, 512, 1024};
   EXPECT_EQ(v.MaxBorder(1), 0);
-  EXPECT_GE(v.CountAtLeast(0, 0, 512, 128, 200), 500);  // the title
-  EXPECT_GE(v.CountAtLeast(0, 512, 512, 1024, 200), 500);  // text further down too
+  EXPECT_GE(v.CountAtLeast(0, 0, 512, 128, 200), 500);    // the title
+  EXPECT_GE(v.CountAtLeast(0, 512, 512, 1024, 200), 500); // text further down too
   EXPECT_LE(v.CountAtLeast(0, 0, 512, 1024, 24), 512 * 1024 / 4);
 }
 
@@ -159,21 +165,21 @@ TEST(Images, PicturesAreOpaqueColourfulAndDifferent) {
 }
 
 TEST(Images, AdditiveMaterialsAreLightOnBlack) {
-  for (const char* name : {"glow", "ring", "ring3", "nebula", "stars", "grid", "beam"}) {
+  for (const char *name : {"glow", "ring", "ring3", "nebula", "stars", "grid", "beam"}) {
     const std::vector<uint8_t> img = MakeMaterialTexture(name);
     const View v{img, 256, 256};
     EXPECT_GE(v.CountAtLeast(0, 0, 256, 256, 160), 100) << name;
     EXPECT_GE(v.CountAtLeast(0, 0, 256, 256, 0) - v.CountAtLeast(0, 0, 256, 256, 24), 256 * 256 / 5)
         << name;
   }
-  for (const char* name : {"glow", "ring", "ring5"}) {
+  for (const char *name : {"glow", "ring", "ring5"}) {
     const std::vector<uint8_t> img = MakeMaterialTexture(name);
     EXPECT_LE((View{img, 256, 256}.MaxBorder(2)), 3) << name;
   }
 }
 
 TEST(Images, RepeatingMaterialsTileWithoutSeams) {
-  for (const char* name : {"metal", "rock", "floor", "grid", "tunnel", "water", "marble", "lava",
+  for (const char *name : {"metal", "rock", "floor", "grid", "tunnel", "water", "marble", "lava",
                            "ice", "wood", "circuit", "plasma", "nebula", "stars", "morph"}) {
     const std::vector<uint8_t> img = MakeMaterialTexture(name);
     const View v{img, 256, 256};
@@ -190,9 +196,11 @@ TEST(Images, RepeatingMaterialsTileWithoutSeams) {
 
 TEST(Images, MaterialNamesPickDifferentTextures) {
   std::set<std::vector<uint8_t>> seen;
-  for (const char* name : kMaterialNames) seen.insert(MakeMaterialTexture(name));
-  for (int d = 0; d < 10; ++d) seen.insert(MakeMaterialTexture("screen" + std::to_string(d)));
-  EXPECT_EQ(seen.size(), std::size(kMaterialNames) + 9);  // "screen0" is in both lists
+  for (const char *name : kMaterialNames)
+    seen.insert(MakeMaterialTexture(name));
+  for (int d = 0; d < 10; ++d)
+    seen.insert(MakeMaterialTexture("screen" + std::to_string(d)));
+  EXPECT_EQ(seen.size(), std::size(kMaterialNames) + 9); // "screen0" is in both lists
   // An unknown name still gets a colourful picture.
   const std::vector<uint8_t> img = MakeMaterialTexture("qq7");
   const View v{img, 256, 256};
@@ -203,7 +211,7 @@ TEST(Images, WritePpmWritesAHeaderAndThePixels) {
   const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6};
   const std::string path = ::testing::TempDir() + "images_test.ppm";
   ASSERT_TRUE(WritePpm(path, rgb, 2, 1));
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE *f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char buf[64] = {};
   const size_t n = std::fread(buf, 1, sizeof buf, f);
@@ -215,4 +223,4 @@ TEST(Images, WritePpmWritesAHeaderAndThePixels) {
   EXPECT_FALSE(WritePpm("/nonexistent-dir/x.ppm", rgb, 2, 1));
 }
 
-}  // namespace
+} // namespace
