@@ -122,12 +122,20 @@ void Beam(Canvas &c, const Params &p) {
 }
 
 void Nebula(Canvas &c, const Params &p) {
-  const Rgb a = Hsv(p.hue, 0.8f, 1.0f), b = Hsv(p.hue + 0.18f, 0.7f, 1.0f);
+  // Hand-picked pairs: free hue arithmetic lands on muddy greens too often.
+  const float pairs[5][2] = {
+      {0.85f, 0.62f}, {0.5f, 0.75f}, {0.04f, 0.9f}, {0.6f, 0.47f}, {0.78f, 0.96f}};
+  const float *pair = pairs[p.variant % 5];
+  const Rgb a = Hsv(pair[0], 0.85f, 1.0f), b = Hsv(pair[1], 0.75f, 1.0f);
   Fill(c, [&](int x, int y) {
-    const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 5, p.seed);
+    // Domain warp: the cloud is sampled where another noise pushes it, giving wisps.
+    const float wx = TileFbm(x / 64.0f, y / 64.0f, 4, 4, p.seed + 11);
+    const float wy = TileFbm(x / 64.0f, y / 64.0f, 4, 4, p.seed + 12);
+    const float n = TileFbm(x / 32.0f + wx * 3.0f, y / 32.0f + wy * 3.0f, 8, 5, p.seed);
     const float m = TileFbm(x / 64.0f + 3.0f, y / 64.0f, 4, 4, p.seed + 7);
-    const float dens = std::pow(Smoothstep(0.35f, 0.8f, n), 1.6f);
-    return Mix(a, b, m) * (dens * 1.2f) + Rgb{1, 1, 1} * std::pow(dens, 4.0f) * 0.5f;
+    const float dens = std::pow(Smoothstep(0.38f, 0.78f, n), 1.8f);
+    return Mix(a, b, Smoothstep(0.3f, 0.7f, m)) * (dens * 1.1f) +
+           Rgb{1, 1, 1} * std::pow(dens, 5.0f) * 0.6f;
   });
   Rng rng(p.seed ^ 0xABCDu);
   for (int s = 0; s < 60; ++s) {
@@ -182,14 +190,25 @@ void Metal(Canvas &c, const Params &p) {
 }
 
 void Rock(Canvas &c, const Params &p) {
-  const Rgb a = Mix(Rgb{0.35f, 0.3f, 0.26f}, Hsv(p.hue, 0.3f, 0.4f), 0.25f), b{0.7f, 0.65f, 0.58f};
+  const Rgb dark = Mix(Rgb{0.22f, 0.19f, 0.17f}, Hsv(p.hue, 0.35f, 0.3f), 0.3f);
+  const Rgb pale{0.68f, 0.64f, 0.58f};
+  // A height field first, then light from the upper left across its slopes.
+  std::vector<float> h(kSize * kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 6, p.seed);
+      const float r = 1.0f - std::fabs(TileFbm(x / 64.0f, y / 64.0f, 4, 5, p.seed + 3) * 2 - 1);
+      const Cell cell = TileVoronoi(x / 64.0f + n * 0.5f, y / 64.0f + n * 0.5f, 4, p.seed + 5);
+      const float crack = Smoothstep(0.0f, 0.12f, cell.f2 - cell.f1);
+      h[y * kSize + x] = (n * 0.6f + r * r * 0.4f) * (0.6f + 0.4f * crack);
+    }
+  auto H = [&](int x, int y) { return h[((y + kSize) % kSize) * kSize + (x + kSize) % kSize]; };
   Fill(c, [&](int x, int y) {
-    const float n = TileFbm(x / 32.0f, y / 32.0f, 8, 6, p.seed);
-    const float ridge = 1.0f - std::fabs(TileFbm(x / 64.0f, y / 64.0f, 4, 4, p.seed + 3) * 2 - 1);
-    const Cell cell = TileVoronoi(x / 32.0f, y / 32.0f, 8, p.seed + 5);
-    const float crack = Smoothstep(0.0f, 0.08f, cell.f2 - cell.f1);
-    const float v = n * 0.7f + ridge * ridge * 0.3f;
-    return Mix(a, b, v) * (0.35f + 0.65f * crack) * (0.8f + 0.2f * Hash2(x, y, p.seed));
+    const float dx = H(x + 1, y) - H(x - 1, y), dy = H(x, y + 1) - H(x, y - 1);
+    const float light = Clamp01(0.65f - (dx + dy) * 9.0f);
+    const float v = H(x, y);
+    const Rgb base = Mix(dark, pale, Smoothstep(0.25f, 0.75f, v));
+    return base * (0.35f + 0.9f * light) * (0.88f + 0.12f * Hash2(x, y, p.seed));
   });
 }
 
