@@ -4,52 +4,57 @@
 
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 struct Checker {
-  std::string* message;
+  std::string *message;
   bool ok = true;
 
   // Records the first break only: that is the one the viewer is told about.
-  bool Fail(const std::string& text) {
+  bool Fail(const std::string &text) {
     if (ok && message)
       *message = text;
     ok = false;
     return false;
   }
 
-  bool AtLeast(const char* file, const char* what, size_t has, size_t needs) {
+  bool AtLeast(const char *file, const char *what, size_t has, size_t needs) {
     if (!ok)
       return false;
     if (has >= needs)
       return true;
-    return Fail(std::string(file) + ": needs at least " + std::to_string(needs) + " " + what +
+    std::string unit = what;
+    if (needs == 1 && !unit.empty() && unit.back() == 's')
+      unit.pop_back(); // "1 camera", "1 material"
+    return Fail(std::string(file) + ": needs at least " + std::to_string(needs) + " " + unit +
                 ", has " + std::to_string(has));
   }
 
-  bool Objects(const char* file, const Scene& scene, size_t needs) {
-    return AtLeast(file, "objects", scene.objects.size(), needs);
+  bool Objects(const char *file, const Scene &scene, size_t needs) {
+    return AtLeast(file, "objects", Usable(scene.objectCount, scene.objects), needs);
   }
-  bool Materials(const char* file, const Scene& scene, size_t needs) {
-    return AtLeast(file, "materials", scene.materials.size(), needs);
+  bool Materials(const char *file, const Scene &scene, size_t needs) {
+    return AtLeast(file, "materials", Usable(scene.materialCount, scene.materials), needs);
   }
   // Every drawn scene is seen through its camera 0.
-  bool Camera(const char* file, const Scene& scene) {
-    if (!ok)
-      return false;
-    if (!scene.cameras.empty())
-      return true;
-    return Fail(std::string(file) + ": needs at least 1 camera, has 0");
+  bool Camera(const char *file, const Scene &scene) {
+    return AtLeast(file, "cameras", Usable(scene.cameraCount, scene.cameras), 1);
+  }
+
+  // A count and its array should agree; where they don't, only the smaller is real.
+  template <typename T> static size_t Usable(int32_t count, const std::vector<T> &array) {
+    return count < 0 ? 0 : std::min(static_cast<size_t>(count), array.size());
   }
 };
 
 // The vertex count an object's arrays can really serve (they may be shared with, or taken
 // from, another object).
-size_t UsableVertices(const SceneObject& object) {
+size_t UsableVertices(const SceneObject &object) {
   size_t n = object.vertexCount < 0 ? 0 : static_cast<size_t>(object.vertexCount);
-  auto limit = [&n](const auto& array) {
+  auto limit = [&n](const auto &array) {
     size_t size = array ? array->size() : 0;
     if (size < n)
       n = size;
@@ -60,15 +65,25 @@ size_t UsableVertices(const SceneObject& object) {
   return n;
 }
 
-std::string VertexCount(const SceneObject& object) { return std::to_string(object.vertexCount); }
+std::string VertexCount(const SceneObject &object) {
+  return std::to_string(object.vertexCount);
+}
 
-}  // namespace
+// What an object really offers: its count, or fewer when its arrays are short.
+std::string UsableCount(const SceneObject &object) {
+  size_t usable = UsableVertices(object);
+  if (object.vertexCount >= 0 && static_cast<size_t>(object.vertexCount) < usable)
+    usable = static_cast<size_t>(object.vertexCount);
+  return std::to_string(usable);
+}
 
-bool CheckDemoAssets(std::string* message) {
-  const DemoAssetSet& a = DemoAssets;
-  static const char* const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
+} // namespace
+
+bool CheckDemoAssets(std::string *message) {
+  const DemoAssetSet &a = DemoAssets;
+  static const char *const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
                                              "s5.kvo", "s6.kvo", "s7.kvo"};
-  static const char* const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
+  static const char *const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
                                               "6.kvo", "7.kvo", "8.kvo", "9.kvo", "1.kvo"};
   Checker c{message};
 
@@ -90,7 +105,7 @@ bool CheckDemoAssets(std::string* message) {
   c.Objects("s1.kvo", a.CycleScene, 11);
   c.Camera("s1.kvo", a.CycleScene);
   for (int k = 0; k < 7 && c.ok; ++k) {
-    const Scene& key = a.CycleKeys[k];
+    const Scene &key = a.CycleKeys[k];
     if (key.objects.size() != a.CycleScene.objects.size()) {
       c.Fail(std::string(kCycleNames[k]) + ": needs " +
              std::to_string(a.CycleScene.objects.size()) + " objects like s1.kvo, has " +
@@ -98,12 +113,12 @@ bool CheckDemoAssets(std::string* message) {
       break;
     }
     for (size_t i = 0; i < key.objects.size(); ++i) {
-      const SceneObject& drawn = a.CycleScene.objects[i];
-      const SceneObject& colours = key.objects[i];
+      const SceneObject &drawn = a.CycleScene.objects[i];
+      const SceneObject &colours = key.objects[i];
       if (colours.vertexCount != drawn.vertexCount ||
           UsableVertices(colours) < UsableVertices(drawn)) {
         c.Fail(std::string(kCycleNames[k]) + ": object " + std::to_string(i) + " needs " +
-               VertexCount(drawn) + " vertices like s1.kvo, has " + VertexCount(colours));
+               VertexCount(drawn) + " vertices like s1.kvo, has " + UsableCount(colours));
         break;
       }
     }
@@ -114,34 +129,34 @@ bool CheckDemoAssets(std::string* message) {
   c.Objects("1.kvo", a.MorphScene, 2);
   c.Camera("1.kvo", a.MorphScene);
   for (int k = 0; k < 10 && c.ok; ++k) {
-    const Scene& key = a.MorphKeys[k];
+    const Scene &key = a.MorphKeys[k];
     if (!c.Objects(kMorphNames[k], key, 2))
       break;
-    const SceneObject& drawn = a.MorphScene.objects[1];
-    const SceneObject& shape = key.objects[1];
+    const SceneObject &drawn = a.MorphScene.objects[1];
+    const SceneObject &shape = key.objects[1];
     if (UsableVertices(shape) < UsableVertices(drawn) || shape.vertexCount < drawn.vertexCount)
       c.Fail(std::string(kMorphNames[k]) + ": object 1 needs at least " + VertexCount(drawn) +
-             " vertices like 1.kvo, has " + VertexCount(shape));
+             " vertices like 1.kvo, has " + UsableCount(shape));
   }
 
   c.Materials("hal.kvo", a.EndScene, 11);
   c.Camera("hal.kvo", a.EndScene);
 
   // The ghosts follow objects 21 and 4, and object 21 wears object 4's colours.
-  const Scene& title = a.TitleScene;
+  const Scene &title = a.TitleScene;
   c.Materials("vorlanix.kvo", title, 14);
   c.Objects("vorlanix.kvo", title, 30);
   c.Camera("vorlanix.kvo", title);
   for (int index : {4, 21}) {
     if (!c.ok)
       break;
-    const SceneObject& object = title.objects[index];
+    const SceneObject &object = title.objects[index];
     if (!object.hasPosition || !object.positionTrack || object.positionTrack->empty())
       c.Fail("vorlanix.kvo: object " + std::to_string(index) + " needs a position track");
   }
   if (c.ok) {
-    const SceneObject& object4 = title.objects[4];
-    const SceneObject& object21 = title.objects[21];
+    const SceneObject &object4 = title.objects[4];
+    const SceneObject &object21 = title.objects[21];
     if (object21.vertexCount > object4.vertexCount ||
         UsableVertices(object21) < static_cast<size_t>(object21.vertexCount))
       c.Fail("vorlanix.kvo: object 21 takes the colours of object 4 and needs at most its " +

@@ -12,7 +12,7 @@ DemoAssetSet DemoAssets;
 
 namespace {
 
-float ReadFloatLE(const uint8_t* bytes) {
+float ReadFloatLE(const uint8_t *bytes) {
   uint32_t bits = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                   uint32_t(bytes[3]) << 24;
   float value;
@@ -21,7 +21,7 @@ float ReadFloatLE(const uint8_t* bytes) {
 }
 
 // A scene the loader rejects leaves nothing sensible to show: stop here, naming the fault.
-void LoadSceneOrStop(Scene& scene, const char* name) {
+void LoadSceneOrStop(Scene &scene, const char *name) {
   std::string error;
   if (LoadScene(scene, name, &error))
     return;
@@ -31,28 +31,28 @@ void LoadSceneOrStop(Scene& scene, const char* name) {
   ShowFatalError(error.c_str());
 }
 
-SceneMaterial* MaterialAt(Scene& scene, int32_t index) {
+SceneMaterial *MaterialAt(Scene &scene, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= scene.materials.size())
     return nullptr;
   return &scene.materials[index];
 }
 
-SceneObject* ObjectAt(Scene& scene, int32_t index) {
+SceneObject *ObjectAt(Scene &scene, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= scene.objects.size())
     return nullptr;
   return &scene.objects[index];
 }
 
 // Gives `scene` material `index` the texture of `source` material 0, when both exist.
-void ShareTexture(Scene& scene, int32_t index, Scene& source) {
-  SceneMaterial* to = MaterialAt(scene, index);
-  SceneMaterial* from = MaterialAt(source, 0);
+void ShareTexture(Scene &scene, int32_t index, Scene &source) {
+  SceneMaterial *to = MaterialAt(scene, index);
+  SceneMaterial *from = MaterialAt(source, 0);
   if (to && from)
     to->textureId = from->textureId;
 }
 
 void UploadLogo() {
-  std::vector<uint8_t>& image = DemoAssets.LogoImage;
+  std::vector<uint8_t> &image = DemoAssets.LogoImage;
   if (image.size() >= kLogoBytes) {
     UploadTexture(image.data(), 512, 512, DemoAssets.LogoTexture);
     return;
@@ -64,34 +64,34 @@ void UploadLogo() {
   UploadTexture(padded.data(), 512, 512, DemoAssets.LogoTexture);
 }
 
-}  // namespace
+} // namespace
 
 // The title scene rearranged for the ghost part: objects 22 to 29 become hidden, texture-
 // rotating ghosts that follow object 21 (22 to 25) and object 4 (26 to 29).
 void SetUpTitleScene() {
-  Scene& title = DemoAssets.TitleScene;
-  SceneObject* object4 = ObjectAt(title, 4);
-  SceneObject* object21 = ObjectAt(title, 21);
+  Scene &title = DemoAssets.TitleScene;
+  SceneObject *object4 = ObjectAt(title, 4);
+  SceneObject *object21 = ObjectAt(title, 21);
   for (int32_t k = 22; k <= 29; ++k)
-    if (SceneObject* ghost = ObjectAt(title, k))
+    if (SceneObject *ghost = ObjectAt(title, k))
       ghost->hasPosition = true;
   for (int32_t k = 22; k <= 25; ++k)
-    if (SceneObject* ghost = ObjectAt(title, k); ghost && object21)
+    if (SceneObject *ghost = ObjectAt(title, k); ghost && object21)
       ghost->positionTrack = object21->positionTrack;
   for (int32_t k = 26; k <= 29; ++k)
-    if (SceneObject* ghost = ObjectAt(title, k); ghost && object4)
+    if (SceneObject *ghost = ObjectAt(title, k); ghost && object4)
       ghost->positionTrack = object4->positionTrack;
   if (object21 && object4)
     object21->colors = object4->colors;
-  if (SceneMaterial* material = MaterialAt(title, 8))
+  if (SceneMaterial *material = MaterialAt(title, 8))
     material->additive = 0.5f;
   for (int32_t k = 22; k <= 29; ++k)
-    if (SceneObject* ghost = ObjectAt(title, k))
+    if (SceneObject *ghost = ObjectAt(title, k))
       ghost->textureRotation = true;
   for (int32_t k = 22; k <= 29; ++k)
-    if (SceneObject* ghost = ObjectAt(title, k))
+    if (SceneObject *ghost = ObjectAt(title, k))
       ghost->visible = false;
-  if (SceneMaterial* material = MaterialAt(title, 13)) {
+  if (SceneMaterial *material = MaterialAt(title, 13)) {
     material->uScale = 0.5f;
     material->vScale = 0.5f;
   }
@@ -102,7 +102,7 @@ void LoadFlarePositions() {
   size_t records = bytes.size() / kFlareRecordBytes;
   DemoAssets.FlarePositions.assign(records, Vec3{});
   for (size_t i = 0; i < records; ++i) {
-    const uint8_t* record = bytes.data() + i * kFlareRecordBytes;
+    const uint8_t *record = bytes.data() + i * kFlareRecordBytes;
     DemoAssets.FlarePositions[i] = {ReadFloatLE(record), ReadFloatLE(record + 4),
                                     ReadFloatLE(record + 8)};
   }
@@ -111,7 +111,7 @@ void LoadFlarePositions() {
 }
 
 void JitterFlares() {
-  std::vector<Vec3>& flares = DemoAssets.FlarePositions;
+  std::vector<Vec3> &flares = DemoAssets.FlarePositions;
   for (size_t i = 0; i < static_cast<size_t>(kFlareRecords) && i < flares.size(); ++i) {
     flares[i].x = flares[i].x + static_cast<float>(Random(200) - 100);
     flares[i].y = flares[i].y + static_cast<float>(Random(80) - 40);
@@ -120,15 +120,15 @@ void JitterFlares() {
 }
 
 void LoadDemoAssets() {
-  DemoAssetSet& a = DemoAssets;
-  static const char* const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
+  DemoAssetSet &a = DemoAssets;
+  static const char *const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
                                              "s5.kvo", "s6.kvo", "s7.kvo"};
-  static const char* const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
+  static const char *const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
                                               "6.kvo", "7.kvo", "8.kvo", "9.kvo", "1.kvo"};
-  static const char* const kCaptionNames[13] = {"1.gr", "2.gr", "3.gr", "4.gr", "5.gr",
+  static const char *const kCaptionNames[13] = {"1.gr", "2.gr", "3.gr", "4.gr", "5.gr",
                                                 "6.gr", "7.gr", "8.gr", "9.gr", "a.gr",
                                                 "b.gr", "c.gr", "d.gr"};
-  static const char* const kPictureNames[11] = {"1.cry", "2.cry", "3.cry", "4.cry",
+  static const char *const kPictureNames[11] = {"1.cry", "2.cry", "3.cry", "4.cry",
                                                 "5.cry", "6.cry", "7.cry", "8.cry",
                                                 "9.cry", "a.cry", "b.cry"};
 
@@ -137,65 +137,65 @@ void LoadDemoAssets() {
   LoadSceneTextures(LoadingScene);
   LoadingActive = true;
   LoadingTick();
-  LoadSceneOrStop(a.TunnelScene, "tunnel.kvo");  // 2
+  LoadSceneOrStop(a.TunnelScene, "tunnel.kvo"); // 2
   LoadingTick();
-  LoadSceneOrStop(a.MirrorScene, "mirror.kvo");  // 3
+  LoadSceneOrStop(a.MirrorScene, "mirror.kvo"); // 3
   LoadingTick();
-  LoadSceneOrStop(a.IntroScene, "d1.kvo");  // 4
+  LoadSceneOrStop(a.IntroScene, "d1.kvo"); // 4
   LoadingTick();
-  LoadSceneOrStop(a.LineScene, "line.kvo");  // 5
+  LoadSceneOrStop(a.LineScene, "line.kvo"); // 5
   LoadingTick();
-  ShareTexture(a.IntroScene, 0, LoadingScene);  // 6
+  ShareTexture(a.IntroScene, 0, LoadingScene); // 6
   LoadingTick();
   // 7: the logo stays in memory; the byte count is the nominal size, whatever was read.
   a.LogoImage = LoadPackedMember("vorlanix.raw");
   LoadingTick();
   TextureBytesLoaded += static_cast<int32_t>(kLogoBytes);
   UploadLogo();
-  LoadSceneTextures(a.MirrorScene);  // 8
+  LoadSceneTextures(a.MirrorScene); // 8
   LoadingTick();
-  LoadSceneOrStop(a.CycleScene, "s1.kvo");  // 9
+  LoadSceneOrStop(a.CycleScene, "s1.kvo"); // 9
   LoadingTick();
-  for (int k = 0; k < 7; ++k) {  // 10
+  for (int k = 0; k < 7; ++k) { // 10
     LoadSceneOrStop(a.CycleKeys[k], kCycleNames[k]);
     LoadingTick();
   }
-  ShareTexture(a.CycleScene, 0, LoadingScene);  // 11
+  ShareTexture(a.CycleScene, 0, LoadingScene); // 11
   ShareTexture(a.CycleScene, 1, LoadingScene);
   LoadingTick();
-  LoadTexture("lens2.raw", a.FlareTexture);  // 12
+  LoadTexture("lens2.raw", a.FlareTexture); // 12
   LoadingTick();
-  LoadSceneOrStop(a.MorphScene, "1.kvo");  // 13
+  LoadSceneOrStop(a.MorphScene, "1.kvo"); // 13
   LoadingTick();
-  for (int k = 0; k < 10; ++k) {  // 14
+  for (int k = 0; k < 10; ++k) { // 14
     LoadSceneOrStop(a.MorphKeys[k], kMorphNames[k]);
     LoadingTick();
   }
-  LoadSceneTextures(a.MorphScene);  // 15
+  LoadSceneTextures(a.MorphScene); // 15
   LoadingTick();
-  for (size_t m = 0; m < a.TunnelScene.materials.size(); ++m)  // 16
+  for (size_t m = 0; m < a.TunnelScene.materials.size(); ++m) // 16
     ShareTexture(a.TunnelScene, static_cast<int32_t>(m), a.MorphScene);
   LoadingTick();
-  for (int k = 0; k < 13; ++k) {  // 17
+  for (int k = 0; k < 13; ++k) { // 17
     LoadTextureSized(kCaptionNames[k], 256, 32, a.CaptionTextures[k]);
     LoadingTick();
   }
-  for (int k = 0; k < 11; ++k) {  // 18
+  for (int k = 0; k < 11; ++k) { // 18
     LoadTexture(kPictureNames[k], a.PictureTextures[k]);
     LoadingTick();
   }
-  LoadSceneOrStop(a.EndScene, "hal.kvo");  // 19
+  LoadSceneOrStop(a.EndScene, "hal.kvo"); // 19
   LoadingTick();
-  LoadSceneTextures(a.EndScene);  // 20
+  LoadSceneTextures(a.EndScene); // 20
   LoadingTick();
-  LoadTextureSized("end.raw", 512, 1024, a.ScrollerTexture);  // 21
+  LoadTextureSized("end.raw", 512, 1024, a.ScrollerTexture); // 21
   LoadingTick();
-  for (int k = 0; k < 8; ++k)  // 22: what the end part's glitches choose from
-    if (SceneMaterial* material = MaterialAt(a.EndScene, 3 + k))
+  for (int k = 0; k < 8; ++k) // 22: what the end part's glitches choose from
+    if (SceneMaterial *material = MaterialAt(a.EndScene, 3 + k))
       a.EndSceneTextures[k] = material->textureId;
-  LoadSceneOrStop(a.TitleScene, "vorlanix.kvo");  // 23
+  LoadSceneOrStop(a.TitleScene, "vorlanix.kvo"); // 23
   LoadingTick();
-  LoadSceneTextures(a.TitleScene);  // 24
+  LoadSceneTextures(a.TitleScene); // 24
   LoadingTick();
-  SetUpTitleScene();  // 25
+  SetUpTitleScene(); // 25
 }

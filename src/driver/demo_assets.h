@@ -48,7 +48,7 @@ void SetUpTitleScene();
 // Checks every index assumption the parts make of the data. On a break: false, and *message
 // names the file and the assumption ("vorlanix.kvo: needs at least 30 objects, has 12").
 // Track lengths are not checked: the engine holds a track's last point for later times.
-bool CheckDemoAssets(std::string* message);
+bool CheckDemoAssets(std::string *message);
 
 // The one program-wide pseudo-random generator: the same sequence on every run.
 // A 32-bit linear congruential generator, seed 0: each call first advances

@@ -16,28 +16,30 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-size_t Size(const SharedArray<Vec3>& array) { return array ? array->size() : 0; }
+size_t Size(const SharedArray<Vec3> &array) {
+  return array ? array->size() : 0;
+}
 
-}  // namespace
+} // namespace
 
 void CycleColours(float x) {
   const int32_t whole = effects::Truncate(x);
   const int32_t k = effects::Wrap(whole, 6);
   const float f = x - static_cast<float>(whole);
-  Scene& scene = DemoAssets.CycleScene;
-  const Scene& from = DemoAssets.CycleKeys[k];
-  const Scene& to = DemoAssets.CycleKeys[k + 1];
+  Scene &scene = DemoAssets.CycleScene;
+  const Scene &from = DemoAssets.CycleKeys[k];
+  const Scene &to = DemoAssets.CycleKeys[k + 1];
   const size_t objects = std::min({scene.objects.size(), from.objects.size(), to.objects.size()});
   for (size_t i = 0; i < objects; ++i) {
-    SceneObject& object = scene.objects[i];
-    const SharedArray<Vec3>& a = from.objects[i].colors;
-    const SharedArray<Vec3>& b = to.objects[i].colors;
+    SceneObject &object = scene.objects[i];
+    const SharedArray<Vec3> &a = from.objects[i].colors;
+    const SharedArray<Vec3> &b = to.objects[i].colors;
     size_t vertices = object.vertexCount < 0 ? 0 : static_cast<size_t>(object.vertexCount);
     vertices = std::min({vertices, Size(object.colors), Size(a), Size(b)});
     for (size_t j = 0; j < vertices; ++j) {
-      const Vec3& ca = (*a)[j];
-      const Vec3& cb = (*b)[j];
-      Vec3& c = (*object.colors)[j];
+      const Vec3 &ca = (*a)[j];
+      const Vec3 &cb = (*b)[j];
+      Vec3 &c = (*object.colors)[j];
       c.x = ca.x + (cb.x - ca.x) * f;
       c.y = ca.y + (cb.y - ca.y) * f;
       c.z = ca.z + (cb.z - ca.z) * f;
@@ -53,12 +55,12 @@ float FlareHeading() {
 }
 
 void CyclePart() {
-  Scene& scene = DemoAssets.CycleScene;
+  Scene &scene = DemoAssets.CycleScene;
   glEnable(GL_CULL_FACE);
   const float time = effects::Since(GetMusicPosition(), 3090000) / 202000.0f;
   const float cycle = time * 35;
   CycleColours(cycle);
-  SceneObject* glow = effects::ObjectAt(scene, 10);
+  SceneObject *glow = effects::ObjectAt(scene, 10);
   if (glow) {
     glow->visible = false;
     glow->useEngineColor = false;

@@ -18,22 +18,24 @@ inline float Since(uint32_t p, uint32_t start) {
 // wild position can't make the conversion undefined.
 inline int32_t Truncate(float x) {
   if (!(x > -1e9f))
-    return x < 0 ? -1000000000 : 0;  // also NaN
+    return x < 0 ? -1000000000 : 0; // also NaN
   if (x > 1e9f)
     return 1000000000;
   return static_cast<int32_t>(x);
 }
 
 // A non-negative remainder, so a negative time still picks a valid key.
-inline int32_t Wrap(int32_t k, int32_t n) { return ((k % n) + n) % n; }
+inline int32_t Wrap(int32_t k, int32_t n) {
+  return ((k % n) + n) % n;
+}
 
-inline SceneObject* ObjectAt(Scene& scene, int32_t index) {
+inline SceneObject *ObjectAt(Scene &scene, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= scene.objects.size())
     return nullptr;
   return &scene.objects[index];
 }
 
-inline SceneMaterial* MaterialAt(Scene& scene, int32_t index) {
+inline SceneMaterial *MaterialAt(Scene &scene, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= scene.materials.size())
     return nullptr;
   return &scene.materials[index];
@@ -43,4 +45,4 @@ inline SceneMaterial* MaterialAt(Scene& scene, int32_t index) {
 // texture matrix current: flat quads then take normalised device coordinates.
 void ResetMatrices();
 
-}  // namespace effects
+} // namespace effects

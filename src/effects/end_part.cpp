@@ -10,16 +10,16 @@
 #include <GL/gl.h>
 
 void EndPart() {
-  Scene& scene = DemoAssets.EndScene;
+  Scene &scene = DemoAssets.EndScene;
   const float time = effects::Since(GetMusicPosition(), 19500000) / 85000.0f;
   ClearBeforeDraw = true;
-  SetColorOffset(1, 1, 1);  // vertex colours pushed to white: the textures show unmodulated
+  SetColorOffset(1, 1, 1); // vertex colours pushed to white: the textures show unmodulated
   // Three chances in a hundred per frame: one of materials 3 to 10 takes one of their eight
   // original textures.
   if (Random(100) < 3) {
     const int32_t material = 3 + Random(8);
     const int32_t source = Random(8);
-    if (SceneMaterial* target = effects::MaterialAt(scene, material))
+    if (SceneMaterial *target = effects::MaterialAt(scene, material))
       target->textureId = DemoAssets.EndSceneTextures[source];
   }
   DrawScene(scene, time * 1.7f);

@@ -10,7 +10,7 @@
 #include <GL/gl.h>
 
 void GhostPart() {
-  Scene& scene = DemoAssets.TitleScene;
+  Scene &scene = DemoAssets.TitleScene;
   float fade = 0;
   if (GetMusicPosition() > 19300000)
     fade = effects::Since(GetMusicPosition(), 19300000) / 80800.0f;

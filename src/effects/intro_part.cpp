@@ -14,21 +14,25 @@ namespace {
 float previousTime = 0;
 
 // A blue offset of 0.00 to 0.29, new every frame.
-void Flicker() { SetColorOffset(0, 0, static_cast<float>(Random(30)) / 100.0f); }
-}  // namespace
+void Flicker() {
+  SetColorOffset(0, 0, static_cast<float>(Random(30)) / 100.0f);
+}
+} // namespace
 
-void ResetIntroPart() { previousTime = 0; }
+void ResetIntroPart() {
+  previousTime = 0;
+}
 
 void IntroPart() {
-  Scene& intro = DemoAssets.IntroScene;
+  Scene &intro = DemoAssets.IntroScene;
   OpaqueDisablesBlend = false;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  if (SceneObject* object = effects::ObjectAt(intro, 5))
+  if (SceneObject *object = effects::ObjectAt(intro, 5))
     object->visible = false;
   for (int32_t k : {0, 1})
-    if (SceneObject* object = effects::ObjectAt(intro, k))
+    if (SceneObject *object = effects::ObjectAt(intro, k))
       object->textureRotation = true;
   TextureRotation = {previousTime, 2 * previousTime, previousTime};
   SetColorOffset(0, 0, 0);
@@ -43,7 +47,7 @@ void IntroPart() {
     const float fade = 1 - (time - 43) * 4;
     SetColorOffset(0.5f * fade, 0.5f * fade, 0.8f * fade);
     for (int32_t k : {1, 2})
-      if (SceneObject* object = effects::ObjectAt(intro, k))
+      if (SceneObject *object = effects::ObjectAt(intro, k))
         object->visible = false;
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);

@@ -10,14 +10,14 @@
 #include <GL/gl.h>
 
 void MirrorPart() {
-  Scene& scene = DemoAssets.MirrorScene;
+  Scene &scene = DemoAssets.MirrorScene;
   // Measured from 8900000, not from the part's start: the scene starts at about 0.83.
   const float time = effects::Since(GetMusicPosition(), 8900000) / 60000.0f;
   SetColorOffset(0, 0, 0);
   GlobalScale = {1, 1, -1};
-  if (SceneMaterial* material = effects::MaterialAt(scene, 1))
+  if (SceneMaterial *material = effects::MaterialAt(scene, 1))
     material->additive = 0.5f;
-  SceneObject* hidden = effects::ObjectAt(scene, 1);
+  SceneObject *hidden = effects::ObjectAt(scene, 1);
   if (hidden)
     hidden->visible = false;
   DrawScene(scene, time);

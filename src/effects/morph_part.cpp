@@ -13,42 +13,42 @@
 
 namespace {
 
-template <typename T> size_t Size(const SharedArray<T>& array) {
+template <typename T> size_t Size(const SharedArray<T> &array) {
   return array ? array->size() : 0;
 }
 
-}  // namespace
+} // namespace
 
 void MorphObject(float x) {
   const int32_t whole = effects::Truncate(x);
   const int32_t k = effects::Wrap(whole, 9);
   const float f = x - static_cast<float>(whole);
-  SceneObject* target = effects::ObjectAt(DemoAssets.MorphScene, 1);
-  const SceneObject* a = effects::ObjectAt(DemoAssets.MorphKeys[k], 1);
-  const SceneObject* b = effects::ObjectAt(DemoAssets.MorphKeys[k + 1], 1);
+  SceneObject *target = effects::ObjectAt(DemoAssets.MorphScene, 1);
+  const SceneObject *a = effects::ObjectAt(DemoAssets.MorphKeys[k], 1);
+  const SceneObject *b = effects::ObjectAt(DemoAssets.MorphKeys[k + 1], 1);
   if (!target || !a || !b)
     return;
   size_t vertices = target->vertexCount < 0 ? 0 : static_cast<size_t>(target->vertexCount);
-  vertices = std::min({vertices, Size(target->vertices), Size(target->texCoords),
-                       Size(a->vertices), Size(a->colors), Size(b->vertices), Size(b->colors)});
+  vertices = std::min({vertices, Size(target->vertices), Size(target->texCoords), Size(a->vertices),
+                       Size(a->colors), Size(b->vertices), Size(b->colors)});
   for (size_t j = 0; j < vertices; ++j) {
-    const Vec3& va = (*a->vertices)[j];
-    const Vec3& vb = (*b->vertices)[j];
-    Vec3& v = (*target->vertices)[j];
+    const Vec3 &va = (*a->vertices)[j];
+    const Vec3 &vb = (*b->vertices)[j];
+    Vec3 &v = (*target->vertices)[j];
     v.x = va.x + (vb.x - va.x) * f;
     v.y = va.y + (vb.y - va.y) * f;
     v.z = va.z + (vb.z - va.z) * f;
     // The keys' colours are the morphing object's texture mapping: blue is u, green is v.
-    const Vec3& ca = (*a->colors)[j];
-    const Vec3& cb = (*b->colors)[j];
-    TexCoord& uv = (*target->texCoords)[j];
+    const Vec3 &ca = (*a->colors)[j];
+    const Vec3 &cb = (*b->colors)[j];
+    TexCoord &uv = (*target->texCoords)[j];
     uv.u = ca.z + (cb.z - ca.z) * f;
     uv.v = ca.y + (cb.y - ca.y) * f;
   }
 }
 
 void MorphPart() {
-  Scene& scene = DemoAssets.MorphScene;
+  Scene &scene = DemoAssets.MorphScene;
   const float time = effects::Since(GetMusicPosition(), 4260000) / 40400.0f + 3;
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
@@ -56,7 +56,7 @@ void MorphPart() {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
-  SceneObject* morphing = effects::ObjectAt(scene, 1);
+  SceneObject *morphing = effects::ObjectAt(scene, 1);
   if (morphing)
     DrawSingleObject(scene, time, 1, 1, 1, 1, 1);
   glDepthMask(GL_FALSE);

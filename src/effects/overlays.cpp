@@ -22,7 +22,7 @@ void ResetMatrices() {
   glLoadIdentity();
 }
 
-}  // namespace effects
+} // namespace effects
 
 namespace {
 
@@ -39,16 +39,18 @@ void DrawFlatQuad(TextureId texture, float red, float green, float blue,
   glBindTexture(GL_TEXTURE_2D, texture);
   glColor3f(red, green, blue);
   glBegin(GL_QUADS);
-  for (const Corner& c : corners) {
+  for (const Corner &c : corners) {
     glTexCoord2f(c.s, c.t);
     glVertex2f(c.x, c.y);
   }
   glEnd();
 }
 
-bool ValidPicture(int32_t index) { return index >= 0 && index < 11; }
+bool ValidPicture(int32_t index) {
+  return index >= 0 && index < 11;
+}
 
-}  // namespace
+} // namespace
 
 void LogoOverlay(float brightness) {
   glEnable(GL_BLEND);

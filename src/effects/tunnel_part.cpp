@@ -24,11 +24,10 @@ void TunnelPart() {
   glDepthMask(GL_FALSE);
   glBindTexture(GL_TEXTURE_2D, DemoAssets.FlareTexture);
   glColor3f(1, 1, 1);
-  const size_t count =
-      std::min(static_cast<size_t>(std::max(DemoAssets.FlareCount, 0)),
-               DemoAssets.FlarePositions.size());
+  const size_t count = std::min(static_cast<size_t>(std::max(DemoAssets.FlareCount, 0)),
+                                DemoAssets.FlarePositions.size());
   for (size_t i = 0; i < count; ++i) {
-    const Vec3& flare = DemoAssets.FlarePositions[i];
+    const Vec3 &flare = DemoAssets.FlarePositions[i];
     glPopMatrix();
     glPushMatrix();
     const float heading = FlareHeading();
