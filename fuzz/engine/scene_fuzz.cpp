@@ -72,9 +72,6 @@ std::string ArchivePath() {
     if (!mkdtemp(scratch))
       std::abort();
     std::atexit(RemoveScratch);
-    // Run from inside the folder, so no loose file elsewhere shadows the member.
-    if (chdir(scratch) != 0)
-      std::abort();
     return std::string(scratch) + "/fuzz.yip";
   }();
   return path;
@@ -90,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)once;
   const std::string path = ArchivePath();
-  const std::vector<uint8_t> zip = StoredZip("fuzz.kvo", data, size);
+  // A member name in a folder that does not exist on disk: no loose file can shadow it.
+  const char* member = "vx-fuzz-no-such-folder/scene.kvo";
+  const std::vector<uint8_t> zip = StoredZip(member, data, size);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(zip.data(), 1, zip.size(), f);
     std::fclose(f);
@@ -100,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Scene scene;
   std::string error;
-  if (LoadScene(scene, "fuzz.kvo", &error)) {
+  if (LoadScene(scene, member, &error)) {
     for (float time : {0.0f, 0.5f, 1.75f, 40.0f, -3.0f}) {
       DrawScene(scene, time);
       DrawSceneWire(scene, time);
