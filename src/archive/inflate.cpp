@@ -15,9 +15,9 @@ namespace {
 
 constexpr uint32_t kWindowSize = 32768;
 constexpr uint32_t kInputSize = 4096;
-// A symbol that starts before an output limit ends within this many bytes past it: a
-// 258-byte match plus the overshoot of the 8-byte copies.
-constexpr uint32_t kOutSlack = 272;
+// A symbol that starts before an output limit ends within this many bytes past it (the
+// longest match), and the pattern copy of a short period may read up to 7 bytes ahead.
+constexpr uint32_t kOutSlack = 266;
 // Whole-member reads shorter than this go through the window; not worth a second path.
 constexpr uint32_t kDirectMinimum = 4096;
 
@@ -67,12 +67,12 @@ constexpr SymbolTables kSymbols;
 
 constexpr uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// The bit buffer and the pattern copies take bytes in memory order as the low bits.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian machines only");
+
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   memcpy(&v, p, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
   return v;
 }
 inline void Copy8(uint8_t* dest, const uint8_t* src) { memcpy(dest, src, 8); }
@@ -486,31 +486,55 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       }
       const uint8_t* src = out - distance;
       uint8_t* const end = out + length;
+      // Copies write exactly the match: bytes past the output must keep their contents
+      // when the stream ends early (a member whose stated size is larger than its data).
       if (distance >= 8) {
-        // Most matches are short: two words cover them without a loop.
-        Copy8(out, src);
-        Copy8(out + 8, src + 8);
-        out += 16;
-        src += 16;
-        while (out < end) {
-          Copy8(out, src);
-          out += 8;
-          src += 8;
+        if (length <= 16) {
+          if (length >= 8) {
+            Copy8(out, src);
+            Copy8(end - 8, src + length - 8);
+          } else if (length >= 4) {
+            memcpy(out, src, 4);
+            memcpy(end - 4, src + length - 4, 4);
+          } else {
+            out[0] = src[0];
+            out[1] = src[1];
+            out[2] = src[2];
+          }
+        } else {
+          do {
+            Copy8(out, src);
+            out += 8;
+            src += 8;
+          } while (end - out > 8);
+          Copy8(end - 8, end - 8 - distance);
         }
       } else {
         // A period below 8 bytes: build 8 bytes of the pattern in a register and store it,
-        // turning it by the period's phase after every word. Bytes of the load beyond
-        // the period are masked off, so unwritten output is never used.
+        // turning it by the period's phase after every word. Bytes of the load beyond the
+        // period are masked off, so unwritten output is never used.
         uint64_t pattern;
         memcpy(&pattern, src, 8);
         pattern &= (uint64_t{1} << (8 * distance)) - 1;
         for (uint32_t k = distance; k < 8; k *= 2) pattern |= pattern << (8 * k);
         const uint32_t phase = 8 % distance;
-        do {
+        while (end - out >= 8) {
           memcpy(out, &pattern, 8);
           out += 8;
           pattern = (pattern >> (8 * phase)) | (pattern << (8 * (distance - phase)));
-        } while (out < end);
+        }
+        const uint32_t tail = static_cast<uint32_t>(end - out);
+        if (tail & 4) {
+          memcpy(out, &pattern, 4);
+          out += 4;
+          pattern >>= 32;
+        }
+        if (tail & 2) {
+          memcpy(out, &pattern, 2);
+          out += 2;
+          pattern >>= 16;
+        }
+        if (tail & 1) *out = static_cast<uint8_t>(pattern);
       }
       out = end;
     }
