@@ -1,0 +1,114 @@
+// The platform operations as the capture tool needs them: no dialog, no sound, no events, and
+// a clock that only moves when the capture says so.
+#include "tools/capture/capture.h"
+
+#include "platform/frame_timer.h"
+#include "platform/platform.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+bool QuitRequested = false;
+uint32_t FrameCount = 0;
+bool DisplayModeChanged = false;
+void (*DebugReportHandler)() = nullptr;
+std::function<void()> CaptureFrameHook;
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+CaptureSettings current;
+uint32_t position = 0;
+uint32_t clockMillis = 0;
+
+uint32_t CaptureClock() { return clockMillis; }
+
+}  // namespace
+
+bool OpenCaptureContext(const CaptureSettings& settings) {
+  current = settings;
+  if (!SDL_getenv("SDL_VIDEODRIVER"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "vorlanix-capture: no video: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  window = SDL_CreateWindow("vorlanix-capture", 0, 0, settings.width, settings.height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    std::fprintf(stderr, "vorlanix-capture: no window: %s\n", SDL_GetError());
+    return false;
+  }
+  context = SDL_GL_CreateContext(window);
+  if (!context) {
+    std::fprintf(stderr, "vorlanix-capture: no OpenGL context: %s\n", SDL_GetError());
+    return false;
+  }
+  glViewport(0, 0, settings.width, settings.height);
+  TimerClock = CaptureClock;
+  return true;
+}
+
+void CloseCaptureContext() {
+  if (context)
+    SDL_GL_DeleteContext(context);
+  if (window)
+    SDL_DestroyWindow(window);
+  context = nullptr;
+  window = nullptr;
+  SDL_Quit();
+}
+
+void SetCapturePosition(uint32_t p) { position = p; }
+void SetCaptureClock(uint32_t milliseconds) { clockMillis = milliseconds; }
+
+void ReadCapturedFrame(std::vector<uint8_t>& rgb) {
+  const size_t row = static_cast<size_t>(current.width) * 3;
+  std::vector<uint8_t> bottomUp(row * current.height);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, current.width, current.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  rgb.resize(bottomUp.size());
+  for (int y = 0; y < current.height; ++y)
+    std::copy(bottomUp.begin() + (current.height - 1 - y) * row,
+              bottomUp.begin() + (current.height - y) * row, rgb.begin() + y * row);
+}
+
+// The frame is read back before anything else is drawn; no swap, so the next frame starts
+// from this one's picture, as a window whose swap copies would.
+bool PresentFrame() {
+  ++FrameCount;
+  if (CaptureFrameHook)
+    CaptureFrameHook();
+  return true;
+}
+
+uint32_t GetMusicPosition() { return position; }
+
+void ShowFatalError(const char* text) {
+  std::fprintf(stderr, "vorlanix-capture: %s\n", text);
+  std::exit(1);
+}
+
+DemoWindowHandle OpenDemoWindow(int32_t, int32_t, int32_t, bool) { return window; }
+void CloseDemoWindow() {}
+bool PeekDemoMessage() { return false; }
+bool GetDemoMessage(DemoMessage* message) {
+  *message = DemoMessage{};
+  return true;
+}
+void DispatchDemoMessage(const DemoMessage&) {}
+bool RunSetupDialog() { return true; }
+void StartMusic(int32_t, uint32_t, DemoWindowHandle) {}
+bool PlayMusic() { return true; }
+void StopMusic() {}
+void EndProcess(int code) { std::exit(code); }

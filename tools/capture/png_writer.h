@@ -1,0 +1,11 @@
+// A small PNG writer for captured frames: 8-bit RGB, uncompressed DEFLATE blocks (the program
+// carries a decoder, not an encoder; captures are for looking at, not for shipping).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// rgb holds height rows of width*3 bytes, the first row at the top of the picture.
+bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height);
+std::vector<uint8_t> EncodePng(const uint8_t* rgb, int width, int height);
