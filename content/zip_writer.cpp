@@ -45,7 +45,7 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members,
     }
     zip_uint64_t i = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(zip, i, m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 m.deflate ? 9 : 0) != 0 ||
+                                 m.deflate ? 6 : 0) != 0 ||
         zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0) {
       if (error)

@@ -1,0 +1,272 @@
+// The default data set: the structural checks hold on the generated scenes and catch each
+// kind of fault, the archive is byte-for-byte reproducible, and every local header carries
+// its sizes (no data descriptors) so the program's reader can walk the members.
+#include "content/dataset.h"
+#include "content/scene_writer.h"
+#include "content/scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// The data set is built once for all tests: building it is the slow part.
+const DataSet& Data() {
+  static const DataSet data = BuildDataSet();
+  return data;
+}
+
+std::string JoinFaults(const std::vector<std::string>& faults) {
+  std::string all;
+  for (const std::string& f : faults)
+    all += f + "\n";
+  return all;
+}
+
+Scene& SceneOf(DataSet& data, const std::string& name) {
+  for (NamedScene& s : data.scenes)
+    if (s.name == name)
+      return s.scene;
+  ADD_FAILURE() << "no scene " << name;
+  static Scene none;
+  return none;
+}
+
+TEST(DataSet, PassesEveryStructuralCheck) {
+  std::vector<std::string> faults = CheckDataSet(Data());
+  EXPECT_TRUE(faults.empty()) << JoinFaults(faults);
+  EXPECT_EQ(SceneLoadingTicks(Data()), 285);
+  EXPECT_GE(Data().flares.size(), 51u);
+}
+
+// Each case breaks one thing the program relies on; the checks must name the scene.
+struct BreakCase {
+  const char* what;
+  const char* scene;  // expected at the start of a fault line
+  std::function<void(DataSet&)> breakIt;
+};
+
+const BreakCase kBreakCases[] = {
+    {"title track too short", "vorlanix.kvo",
+     [](DataSet& d) {
+       Scene& s = SceneOf(d, "vorlanix.kvo");
+       s.trackLength = 3 * 171 + 3;
+     }},
+    {"intro with five objects", "d1.kvo",
+     [](DataSet& d) {
+       Scene& s = SceneOf(d, "d1.kvo");
+       s.objects.resize(5);
+       s.objectCount = 5;
+     }},
+    {"end scene with ten materials", "hal.kvo",
+     [](DataSet& d) {
+       Scene& s = SceneOf(d, "hal.kvo");
+       for (SceneObject& o : s.objects)
+         o.material = 0;
+       s.materials.resize(10);
+       s.materialCount = 10;
+     }},
+    {"face index past the vertices", "line.kvo",
+     [](DataSet& d) {
+       SceneObject& o = SceneOf(d, "line.kvo").objects[0];
+       (*o.faces)[3].c = o.vertexCount;
+     }},
+    {"material index out of range", "mirror.kvo",
+     [](DataSet& d) { SceneOf(d, "mirror.kvo").objects[0].material = 99; }},
+    {"morph key with another vertex count", "5.kvo",
+     [](DataSet& d) {
+       SceneObject& o = SceneOf(d, "5.kvo").objects[1];
+       o.vertices->pop_back();
+       o.texCoords->pop_back();
+       o.colors->pop_back();
+       o.vertexCount -= 1;
+     }},
+    {"morph key colours without the mapping", "3.kvo",
+     [](DataSet& d) { (*SceneOf(d, "3.kvo").objects[1].colors)[7].z += 0.25f; }},
+    {"cycle key turned inside out", "s4.kvo",
+     [](DataSet& d) {
+       for (Face& f : *SceneOf(d, "s4.kvo").objects[2].faces)
+         std::swap(f.b, f.c);
+     }},
+    {"mirror floor lifted off z = 0", "mirror.kvo",
+     [](DataSet& d) { (*SceneOf(d, "mirror.kvo").objects[1].vertices)[5].z = 1; }},
+    {"mirror object reaching below the floor", "mirror.kvo",
+     [](DataSet& d) { (*SceneOf(d, "mirror.kvo").objects[3].vertices)[0].z = -5; }},
+    {"title object 21 larger than object 4", "vorlanix.kvo",
+     [](DataSet& d) {
+       Scene& s = SceneOf(d, "vorlanix.kvo");
+       std::swap(s.objects[4], s.objects[21]);
+     }},
+    {"one object too many", "loading display",
+     [](DataSet& d) {
+       Scene& s = SceneOf(d, "tunnel.kvo");
+       s.objects.insert(s.objects.begin(), s.objects.front());
+       s.objectCount += 1;
+     }},
+    {"loose material name", "1.kvo",
+     [](DataSet& d) { SceneOf(d, "1.kvo").materials[0].nameLength = 12; }},
+};
+
+class BreakTest : public ::testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakTest, IsReported) {
+  DataSet broken = Data();
+  // Deep enough: the cases replace or edit arrays, so give the edited scenes own copies.
+  for (NamedScene& s : broken.scenes)
+    for (SceneObject& o : s.scene.objects) {
+      o.vertices = std::make_shared<std::vector<Vec3>>(*o.vertices);
+      o.texCoords = std::make_shared<std::vector<TexCoord>>(*o.texCoords);
+      o.colors = std::make_shared<std::vector<Vec3>>(*o.colors);
+      o.faces = std::make_shared<std::vector<Face>>(*o.faces);
+    }
+  GetParam().breakIt(broken);
+  std::vector<std::string> faults = CheckDataSet(broken);
+  ASSERT_FALSE(faults.empty()) << GetParam().what;
+  bool named = false;
+  for (const std::string& f : faults)
+    named = named || f.rfind(GetParam().scene, 0) == 0;
+  EXPECT_TRUE(named) << GetParam().what << ":\n" << JoinFaults(faults);
+  EXPECT_TRUE(CheckDataSet(Data()).empty()) << "the shared data set was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BreakTest, ::testing::ValuesIn(kBreakCases));
+
+TEST(DataSet, ScenesAreTheSameOnEveryBuild) {
+  DataSet again = BuildDataSet();
+  ASSERT_EQ(again.scenes.size(), Data().scenes.size());
+  for (size_t i = 0; i < again.scenes.size(); ++i)
+    EXPECT_EQ(WriteSceneFile(again.scenes[i].scene), WriteSceneFile(Data().scenes[i].scene))
+        << again.scenes[i].name;
+  ASSERT_EQ(again.flares.size(), Data().flares.size());
+  for (size_t i = 0; i < again.flares.size(); ++i)
+    EXPECT_TRUE(again.flares[i].x == Data().flares[i].x &&
+                again.flares[i].y == Data().flares[i].y &&
+                again.flares[i].z == Data().flares[i].z);
+}
+
+// Where the show's tracks reach: a scene's camera must see something at every time value
+// it is drawn at, from inside the visible depth range (2 to 20000 units).
+TEST(DataSet, CamerasStayInTheVisibleRange) {
+  struct Case {
+    const char* scene;
+    float from, to;
+  };
+  const Case cases[] = {{"loading.kvo", 0, 65},  {"d1.kvo", 0, 44.37f},
+                        {"line.kvo", 0, 26},     {"s1.kvo", 0, 5.79f},
+                        {"1.kvo", 3, 31.96f},    {"tunnel.kvo", 0, 87.13f},
+                        {"mirror.kvo", 0.83f, 59.17f}, {"hal.kvo", 0, 62},
+                        {"vorlanix.kvo", 11, 171.23f}};
+  for (const Case& c : cases) {
+    const Scene& s = *FindScene(Data(), c.scene);
+    for (float t = c.from; t <= c.to; t += 0.25f) {
+      int seg = static_cast<int>(t);
+      float f = t - seg;
+      auto eval = [&](const Track& tr) {
+        const Vec3* p = &(*tr)[3 * seg];
+        auto b = [f](float p0, float p1, float p2, float p3) {
+          float g = 1 - f;
+          return g * g * g * p0 + 3 * f * g * g * p1 + 3 * f * f * g * p2 + f * f * f * p3;
+        };
+        return Vec3{b(p[0].x, p[1].x, p[2].x, p[3].x), b(p[0].y, p[1].y, p[2].y, p[3].y),
+                    b(p[0].z, p[1].z, p[2].z, p[3].z)};
+      };
+      ASSERT_LE(3 * seg + 3, s.trackLength - 1) << c.scene << " at " << t;
+      Vec3 eye = eval(s.cameras[0].eyeTrack), target = eval(s.cameras[0].targetTrack);
+      float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+      float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+      EXPECT_GT(d, 2.0f) << c.scene << " at " << t;
+      EXPECT_LT(d, 20000.0f) << c.scene << " at " << t;
+      // gluLookAt with up = z cannot look straight up or down
+      EXPECT_LT(std::fabs(dz) / d, 0.98f) << c.scene << " at " << t;
+    }
+  }
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The members once, shared by the archive tests (pictures take a while to draw).
+const std::vector<Member>& Members() {
+  static const std::vector<Member> members = BuildMembers(Data());
+  return members;
+}
+
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST(Archive, HoldsEveryFileTheProgramLoads) {
+  std::map<std::string, size_t> sizes;
+  for (const Member& m : Members())
+    sizes[m.name] = m.bytes.size();
+  const char* ids = "123456789abcd";
+  for (int i = 0; i < 13; ++i)
+    EXPECT_EQ(sizes[std::string(1, ids[i]) + ".gr"], 256u * 32 * 3) << ids[i];
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(sizes[std::string(1, ids[i]) + ".cry"], 256u * 256 * 3) << ids[i];
+  EXPECT_EQ(sizes["lens2.raw"], 256u * 256 * 3);
+  EXPECT_EQ(sizes["end.raw"], 512u * 1024 * 3);
+  EXPECT_EQ(sizes["vorlanix.raw"], 512u * 512 * 3);
+  EXPECT_GE(sizes["flares.dat"], 51u * 12);
+  for (const std::string& name : ScenesWithNamedTextures()) {
+    EXPECT_GT(sizes[name], 0u) << name;
+    for (const SceneMaterial& m : FindScene(Data(), name)->materials)
+      EXPECT_EQ(sizes[m.Name() + ".raw"], 256u * 256 * 3) << name << " " << m.Name();
+  }
+  for (const NamedScene& s : Data().scenes)
+    EXPECT_GT(sizes[s.name], 0u) << s.name;
+}
+
+TEST(Archive, IsTheSameOnEveryRunAndCarriesSizesInItsLocalHeaders) {
+  std::string a = TempPath("a.yip"), b = TempPath("b.yip");
+  std::string error;
+  ASSERT_TRUE(WriteArchive(a, Members(), &error)) << error;
+  ASSERT_TRUE(WriteArchive(b, Members(), &error)) << error;
+  std::vector<uint8_t> bytes = ReadAll(a);
+  EXPECT_EQ(bytes, ReadAll(b));
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+
+  // Walk the local headers the way the program does: each size must be in the header.
+  size_t at = 0, count = 0;
+  bool stored = false, deflated = false;
+  while (at + 30 <= bytes.size() && Le32(bytes, at) == 0x04034b50) {
+    uint16_t flags = Le16(bytes, at + 6), method = Le16(bytes, at + 8);
+    uint32_t packed = Le32(bytes, at + 18), size = Le32(bytes, at + 22);
+    uint16_t nameLength = Le16(bytes, at + 26), extra = Le16(bytes, at + 28);
+    std::string name(bytes.begin() + at + 30, bytes.begin() + at + 30 + nameLength);
+    ASSERT_LT(count, Members().size());
+    EXPECT_EQ(name, Members()[count].name);
+    EXPECT_EQ(flags & 8, 0) << name << ": data descriptor flag";
+    EXPECT_EQ(size, Members()[count].bytes.size()) << name;
+    EXPECT_EQ(method, Members()[count].deflate ? 8 : 0) << name;
+    if (method == 0) {
+      EXPECT_EQ(packed, size) << name;
+    }
+    stored = stored || method == 0;
+    deflated = deflated || method == 8;
+    at += 30 + nameLength + extra + packed;
+    ++count;
+  }
+  EXPECT_EQ(count, Members().size());
+  EXPECT_EQ(Le32(bytes, at), 0x02014b50u) << "the central directory follows the last member";
+  EXPECT_TRUE(stored && deflated);
+}
+
+}  // namespace
