@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <random>
@@ -114,26 +115,23 @@ bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// Best of several runs, in seconds.
+// CPU seconds one call takes on this thread: on a shared machine wall time mostly
+// measures the neighbours.
 template <typename F>
-double Time(F&& decode, double minSeconds = 0.3) {
-  double best = 1e9;
-  auto start = std::chrono::steady_clock::now();
-  int runs = 0;
-  for (;;) {
-    auto t0 = std::chrono::steady_clock::now();
-    decode();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    ++runs;
-    if (runs >= 3 && std::chrono::duration<double>(t1 - start).count() > minSeconds) break;
-  }
-  return best;
+double TimeOnce(F&& decode) {
+  timespec t0, t1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  decode();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // VX_BENCH_ROUNDS: how many turns each decoder gets (default 15).
+  const char* roundsText = getenv("VX_BENCH_ROUNDS");
+  const int rounds = roundsText != nullptr ? std::max(1, atoi(roundsText)) : 15;
   std::vector<Input> inputs;
   inputs.push_back({"text 8 MB", MakeText(8u << 20), {}});
   inputs.push_back({"rgb texture 8 MB", MakeTexture(8u << 20), {}});
@@ -164,7 +162,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> out(in.plain.size() + 1);
     const double mb = in.plain.size() / 1e6;
 
-    double tz = Time([&] {
+    auto zlibDecode = [&] {
       z_stream z{};
       inflateInit2(&z, -15);
       z.next_in = const_cast<Bytef*>(in.packed.data());
@@ -173,19 +171,31 @@ int main(int argc, char** argv) {
       z.avail_out = static_cast<uInt>(out.size());
       inflate(&z, Z_FINISH);
       inflateEnd(&z);
-    });
-    bool zOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
-    std::fill(out.begin(), out.end(), 0);
-    double to = Time([&] {
+    };
+    auto oursDecode = [&] {
       InflateRange(fd, 0, static_cast<uint32_t>(in.packed.size()), 0,
                    static_cast<uint32_t>(in.plain.size()), out.data());
-    });
-    bool oursOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
-    double tl = Time([&] {
+    };
+    auto libdeflateDecode = [&] {
       size_t actual = 0;
       libdeflate_deflate_decompress(ld, in.packed.data(), in.packed.size(), out.data(),
                                     out.size(), &actual);
-    });
+    };
+    zlibDecode();
+    bool zOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
+    std::fill(out.begin(), out.end(), 0);
+    oursDecode();
+    bool oursOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
+    // The three take turns and each keeps its best time, so a busy machine slows all
+    // of them alike instead of whichever happened to run at the wrong moment.
+    double tz = 1e9, to = 1e9, tl = 1e9;
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+      tz = std::min(tz, TimeOnce(zlibDecode));
+      to = std::min(to, TimeOnce(oursDecode));
+      tl = std::min(tl, TimeOnce(libdeflateDecode));
+      if (round >= 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+    }
     if (!zOk || !oursOk) {
       fprintf(stderr, "vx_bench_inflate: %s decoded wrongly (%s)\n", in.name.c_str(),
               zOk ? "ours" : "zlib");

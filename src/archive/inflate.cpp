@@ -327,6 +327,7 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
   const uint32_t* const dist = s.dist;
   int result = kRunDone;
   uint32_t entry = 0;
+  uint64_t saved = 0;
 
 #define VX_SAVE() (s.bitbuf = bitbuf, s.bitcount = bitcount, s.in = in, s.inEnd = inEnd)
 #define VX_LOAD() (bitbuf = s.bitbuf, bitcount = s.bitcount, in = s.in, inEnd = s.inEnd)
@@ -423,33 +424,45 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       continue;
     }
 
-    // Huffman block: every symbol starts with at least 48 bits in the buffer, enough for
-    // the longest length code with its extra bits and the longest distance code with its.
+    // Huffman block. At the top of the loop `entry` is the main-table entry of the next
+    // symbol and the buffer holds at least 48 bits: enough for the longest length code with
+    // its extra bits and the longest distance code with its.
+    VX_REFILL();
+    entry = litlen[VX_BITS(kLitlenBits)];
     for (;;) {
       if (out >= limit) {
         result = kRunLimit;
         goto finish;
       }
-      VX_REFILL();
-      entry = litlen[VX_BITS(kLitlenBits)];
+      if (entry & kLiteral) {
+        // Up to three literals per refill (at most 3 x 11 bits from the main table); out
+        // may pass limit by two, inside the slack.
+        VX_DROP(entry & 0xFF);
+        *out++ = static_cast<uint8_t>(entry >> 16);
+        entry = litlen[VX_BITS(kLitlenBits)];
+        if (entry & kLiteral) {
+          VX_DROP(entry & 0xFF);
+          *out++ = static_cast<uint8_t>(entry >> 16);
+          entry = litlen[VX_BITS(kLitlenBits)];
+          if (entry & kLiteral) {
+            VX_DROP(entry & 0xFF);
+            *out++ = static_cast<uint8_t>(entry >> 16);
+            entry = litlen[VX_BITS(kLitlenBits)];
+          }
+        }
+        VX_REFILL();
+        continue;
+      }
       if (entry & kSubtable) {
         VX_DROP(entry & 0xFF);
         entry = litlen[(entry >> 16) + VX_BITS((entry >> 8) & 0xF)];
-      }
-      if (entry & kLiteral) {
-        // Up to two more literals ride on the same refill when their codes are in the main
-        // table (at most 15 + 11 + 11 bits); out may pass limit by two, inside the slack.
-        VX_DROP(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        entry = litlen[VX_BITS(kLitlenBits)];
-        if (!(entry & kLiteral)) continue;
-        VX_DROP(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        entry = litlen[VX_BITS(kLitlenBits)];
-        if (!(entry & kLiteral)) continue;
-        VX_DROP(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        continue;
+        if (entry & kLiteral) {
+          VX_DROP(entry & 0xFF);
+          *out++ = static_cast<uint8_t>(entry >> 16);
+          VX_REFILL();
+          entry = litlen[VX_BITS(kLitlenBits)];
+          continue;
+        }
       }
       if (entry & (kEndOfBlock | kInvalid)) {
         if (entry & kInvalid) {
@@ -460,11 +473,10 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         s.state = kBlockHeader;
         break;
       }
-      uint32_t codeBits = (entry >> 8) & 0xF;
-      uint32_t length =
-          (entry >> 16) + (static_cast<uint32_t>(bitbuf >> codeBits) &
-                           ((1u << ((entry & 0xFF) - codeBits)) - 1));
+      saved = bitbuf;
       VX_DROP(entry & 0xFF);
+      uint32_t length = (entry >> 16) + (static_cast<uint32_t>(saved >> ((entry >> 8) & 0xF)) &
+                                         ((1u << ((entry & 0xFF) - ((entry >> 8) & 0xF))) - 1));
       entry = dist[VX_BITS(kDistBits)];
       if (entry & kSubtable) {
         VX_DROP(entry & 0xFF);
@@ -474,16 +486,18 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         result = kErrorBadZip;
         goto finish;
       }
-      codeBits = (entry >> 8) & 0xF;
-      uint32_t distance =
-          (entry >> 16) + (static_cast<uint32_t>(bitbuf >> codeBits) &
-                           ((1u << ((entry & 0xFF) - codeBits)) - 1));
+      saved = bitbuf;
       VX_DROP(entry & 0xFF);
+      uint32_t distance = (entry >> 16) + (static_cast<uint32_t>(saved >> ((entry >> 8) & 0xF)) &
+                                           ((1u << ((entry & 0xFF) - ((entry >> 8) & 0xF))) - 1));
       // A distance before the first byte of output is invalid; nothing is read from there.
       if (distance > static_cast<size_t>(out - histBegin)) {
         result = kErrorBadZip;
         goto finish;
       }
+      // The next symbol's entry is looked up before the copy, so the two overlap.
+      VX_REFILL();
+      entry = litlen[VX_BITS(kLitlenBits)];
       const uint8_t* src = out - distance;
       uint8_t* const end = out + length;
       // Copies write exactly the match: bytes past the output must keep their contents
