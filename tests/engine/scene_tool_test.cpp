@@ -1,0 +1,90 @@
+// Runs the vorlanix-scene tool on scenes written in code: its report, and its refusals.
+#include "engine/engine_fixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+using ::testing::HasSubstr;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+};
+
+// stdout and stderr together, and the exit status.
+ToolRun RunTool(const std::string& args) {
+  ToolRun run{-1, {}};
+  std::string command = std::string(VX_SCENE_TOOL) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    run.out.append(buffer, got);
+  int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+class SceneToolTest : public ::testing::Test {
+protected:
+  ScratchDir dir;
+};
+
+TEST_F(SceneToolTest, ReportsCountsFlagsMaterialsAndBounds) {
+  Scene scene = SmallScene(2);
+  scene.objects[1].material = 1;
+  scene.objects[1].hasPosition = true;
+  scene.objects[1].positionTrack = RampTrack(4);
+  dir.Write("demo.kvo", WriteSceneFile(scene));
+  ToolRun run = RunTool("info demo.kvo");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("track length 4 (1 segment)"));
+  EXPECT_THAT(run.out, HasSubstr("materials 2"));
+  EXPECT_THAT(run.out, HasSubstr("0 stone"));
+  EXPECT_THAT(run.out, HasSubstr("1 glow      additive 0.5 texture 8"));
+  EXPECT_THAT(run.out, HasSubstr("cameras 1"));
+  EXPECT_THAT(run.out, HasSubstr("0 vertices 6 faces 2 material 0 (stone) position no"));
+  EXPECT_THAT(run.out, HasSubstr("1 vertices 6 faces 2 material 1 (glow) position yes"));
+  EXPECT_THAT(run.out, HasSubstr("bounds (0, 0, 0) .. (5, 10, 15)"));
+}
+
+TEST_F(SceneToolTest, ReadsArchiveMembers) {
+  dir.Write("inside.kvo", WriteSceneFile(SmallScene(1)));
+  ASSERT_EQ(std::system("zip -q -9 data.zip inside.kvo && rm inside.kvo"), 0);
+  ToolRun run = RunTool("info inside.kvo --archive data.zip");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("objects 1"));
+}
+
+TEST_F(SceneToolTest, RefusesBrokenInput) {
+  std::vector<uint8_t> bytes = WriteSceneFile(SmallScene(1));
+  bytes.resize(bytes.size() - 2);
+  dir.Write("short.kvo", bytes);
+  const struct {
+    const char* args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"info short.kvo", 1, "short.kvo: file ends early (trailer)"},
+      {"info none.kvo", 1, "none.kvo: cannot open"},
+      {"info short.kvo --archive none.zip", 1, "none.zip: cannot open archive"},
+      {"info", 2, "usage:"},
+      {"dump short.kvo", 2, "usage:"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_THAT(run.out, HasSubstr(c.message)) << c.args;
+  }
+}
+
+}  // namespace
