@@ -270,7 +270,6 @@ Mesh MakeSheet(Vec3 centre, Vec3 axisU, Vec3 axisV, Vec3 colour) {
   int32_t c = m.Add(centre + axisU + axisV, 1, 1, colour);
   int32_t d = m.Add(centre - axisU + axisV, 0, 1, colour);
   m.Quad(a, b, c, d);
-  m.Quad(a, d, c, b);
   return m;
 }
 

@@ -86,7 +86,8 @@ Mesh MakeTorus(Vec3 centre, float major, float minor, int nu, int nv);
 // A flat disc (triangle fan) in the plane through `centre` with normal `normal`, centre
 // colour `inner` fading to `outer` at the rim; texture coordinates map the disc to 0..1.
 Mesh MakeDisc(Vec3 centre, Vec3 normal, float radius, int sides, Vec3 inner, Vec3 outer);
-// A two-sided flat quad (both windings), for additive sheets.
+// A flat quad for additive sheets; culling is off wherever they are drawn, so one side
+// shows from both (a second, reversed copy would double the light).
 Mesh MakeSheet(Vec3 centre, Vec3 axisU, Vec3 axisV, Vec3 colour);
 
 // Baked light: colour = base * (ambient + diffuse * max(0, n.l)) + rim.

@@ -95,8 +95,8 @@ Scene MakeCycleScene(int key) {
       [](double t) {
         float k2 = static_cast<float>(t);
         float a = -1.75f + 0.09f * k2;
-        float r = 470 - 12 * k2;
-        return Vec3{r * std::cos(a), r * std::sin(a), 190 - 10 * k2};
+        float r = 390 - 10 * k2;
+        return Vec3{r * std::cos(a), r * std::sin(a), 170 - 10 * k2};
       },
       [](double t) { return Vec3{0, 0, 30 + 2 * static_cast<float>(t)}; });
   FinishScene(s);

@@ -33,7 +33,6 @@ Scene MakeEndScene() {
   for (int i = 0; i < 8; ++i)
     screens[i] = AddMaterial(s, "screen" + std::to_string(i));
   int eye = AddMaterial(s, "glow3");
-  int circuit = AddMaterial(s, "circuit1");
 
   float depth = kFront - kBack;
   // 0: floor, 1: ceiling, 2: walls.
@@ -70,7 +69,7 @@ Scene MakeEndScene() {
     Mesh m = MakeBox({-320, 500, 0}, {320, 620, 90}, 0.004f);
     m.Append(MakeBox({-320, 560, 90}, {320, 640, 130}, 0.004f));
     m.Append(MakeBox({-60, 80, 0}, {60, 200, 70}, 0.004f));
-    AddObject(s, m, circuit);
+    AddObject(s, m, panel);
   }
   {
     Mesh m;
@@ -88,7 +87,7 @@ Scene MakeEndScene() {
       s, 62,
       [](double t) {
         float k = static_cast<float>(t) / 62;
-        return Vec3{-260 + 520 * Smooth(0, 1, k), -380 + 420 * k, 180 - 20 * k};
+        return Vec3{-220 + 440 * Smooth(0, 1, k), -250 + 520 * k, 190 - 30 * k};
       },
       [](double t) {
         float k = static_cast<float>(t) / 62;

@@ -55,9 +55,6 @@ Scene MakeLoadingScene() {
   const float radii[3] = {330, 190, 110};
   for (int i = 0; i < 3; ++i) {
     Mesh disc = MakeDisc({0, 0, 0}, {0, 0, 1}, radii[i], 48, {1, 1, 1}, {1, 1, 1});
-    Mesh back = disc;
-    back.FlipFaces();
-    disc.Append(back);
     float t0 = 12.0f + 14.0f * i;
     AddObject(s, disc, ring,
               MakeTrack(s.trackLength, FlyIn({0, 0, (i % 2 ? -1.0f : 1.0f) * 1600}, {0, 0, 0},
@@ -123,7 +120,6 @@ Scene MakeIntroScene() {
       int32_t b1 = m.Add(d * len + side * 0.3f, 1, 1, {0, 0, 0});
       int32_t b0 = m.Add(d * len - side * 0.3f, 0, 1, {0, 0, 0});
       m.Quad(a0, a1, b1, b0);
-      m.Quad(a0, b0, b1, a1);
     }
     AddObject(s, m, plain);
   }
@@ -143,12 +139,9 @@ Scene MakeIntroScene() {
   }
   // 4: the core, three crossed glows.
   {
-    Mesh m = MakeDisc({0, 0, 60}, {0, 0, 1}, 220, 32, {1, 1, 1}, {0, 0, 0});
-    m.Append(MakeDisc({0, 0, 60}, {1, 0, 0}, 160, 32, {0.7f, 0.8f, 1}, {0, 0, 0}));
-    m.Append(MakeDisc({0, 0, 60}, {0, 1, 0}, 160, 32, {0.7f, 0.8f, 1}, {0, 0, 0}));
-    Mesh back = m;
-    back.FlipFaces();
-    m.Append(back);
+    Mesh m = MakeDisc({0, 0, 60}, {0, 0, 1}, 220, 32, {0.5f, 0.55f, 0.7f}, {0, 0, 0});
+    m.Append(MakeDisc({0, 0, 60}, {1, 0, 0}, 150, 32, {0.3f, 0.35f, 0.6f}, {0, 0, 0}));
+    m.Append(MakeDisc({0, 0, 60}, {0, 1, 0}, 150, 32, {0.3f, 0.35f, 0.6f}, {0, 0, 0}));
     AddObject(s, m, plain);
   }
   // 5: never shown.
@@ -175,9 +168,6 @@ Scene MakeIntroScene() {
         float v = ringMesh.uv[i].v;
         return c * (1.0f - std::fabs(v - 0.5f) * 2);
       });
-      Mesh back = ringMesh;
-      back.FlipFaces();
-      ringMesh.Append(back);
       m.Append(ringMesh);
     }
     AddObject(s, m, plain);
@@ -215,38 +205,28 @@ Scene MakeLineScene() {
     return 40.0f + 520.0f * valley * valley * (0.6f + 0.4f * Fbm3(x / 700, y / 700, 0.5f, 7, 3)) +
            90.0f * Fbm3(x / 300, y / 300, 1.5f, 9, 2);
   };
-  Mesh terrain = MakeGrid(44, 60, [&](float u, float v) {
-    float x = (u - 0.5f) * 4400, y = -3200 + v * 7200;
+  // Coarse cells: every edge is drawn as two added lines, and far rows crowd together.
+  Mesh terrain = MakeGrid(30, 34, [&](float u, float v) {
+    float x = (u - 0.5f) * 4200, y = -3300 + v * 5100;
     return Vec3{x, y, height(x, y)};
   });
   AddObject(s, terrain, mat);
-  // Pylons along the valley floor.
-  Mesh pylons;
-  for (int i = 0; i < 10; ++i) {
-    float y = -2600 + i * 600.0f;
-    for (int side = -1; side <= 1; side += 2) {
-      float x = side * 260.0f;
-      pylons.Append(MakeBox({x - 18, y - 18, height(x, y) - 10}, {x + 18, y + 18, 420}));
-    }
-    pylons.Append(MakeBox({-278, y - 12, 400}, {278, y + 12, 430}));
-  }
-  AddObject(s, pylons, mat);
-  // A great ring standing across the valley ahead.
-  AddObject(s, MakeGrid(48, 8, [](float u, float v) {
-              float a = u * 2 * kPi, b = v * 2 * kPi;
-              float r = 520 + 40 * std::cos(b);
-              return Vec3{r * std::cos(a), 1400 + 40 * std::sin(b), 560 + r * std::sin(a)};
-            }), mat);
-
+  // Two great rings standing across the valley ahead.
+  for (int i = 0; i < 2; ++i)
+    AddObject(s, MakeGrid(40, 3, [i](float u, float v) {
+                float a = u * 2 * kPi, b = v * 2 * kPi;
+                float r = 480 - 60 * i + 25 * std::cos(b);
+                return Vec3{r * std::cos(a), 600 + 900 * i + 25 * std::sin(b), 380 + r * std::sin(a)};
+              }), mat);
   AddCamera(
       s, 60,
       [](double t) {
         float k = static_cast<float>(t);
-        return Vec3{60 * std::sin(k * 0.08f), -2900 + 75 * k, 330 - 3 * k};
+        return Vec3{60 * std::sin(k * 0.08f), -3000 + 70 * k, 520 - 4 * k};
       },
       [](double t) {
         float k = static_cast<float>(t);
-        return Vec3{0, -1500 + 75 * k, 420};
+        return Vec3{0, -1400 + 70 * k, 300};
       });
   FinishScene(s);
   return s;

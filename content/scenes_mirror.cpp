@@ -86,16 +86,16 @@ Scene MakeMirrorScene() {
   // 2..9: the columns, each standing at its own origin (so its reflection hangs below it).
   for (int i = 0; i < 8; ++i) {
     float a = 2 * kPi * i / 8 + kPi / 8;
-    Vec3 at = {620 * std::cos(a), 620 * std::sin(a), 0};
+    Vec3 at = {820 * std::cos(a), 820 * std::sin(a), 0};
     Mesh m = Column({0, 0, 0});
     BakeLight(m, light, [](Vec3 p, Vec3) { return Vec3{0.95f, 0.92f, 0.88f} * FloorShade(p.z); });
     AddObject(s, m, marble, MakeStillTrack(s.trackLength, at));
   }
   // 10, 11: two orbs circling the spire on the plane, hovering above their origins.
   for (int i = 0; i < 2; ++i) {
-    Mesh m = MakeSphere({0, 0, 150.0f + 90 * i}, 38.0f - 8 * i, 24, 16);
-    BakeLight(m, light, Hsv(0.08f + 0.5f * i, 0.5f, 1.0f));
-    float radius = 300.0f + 90 * i, speed = (i ? -0.045f : 0.06f), phase = 2.0f * i;
+    Mesh m = MakeSphere({0, 0, 190.0f + 130 * i}, 52.0f - 10 * i, 24, 16);
+    BakeLight(m, light, Hsv(0.08f + 0.5f * i, 0.35f, 1.0f));
+    float radius = 330.0f + 40 * i, speed = (i ? -0.045f : 0.06f), phase = 2.0f * i;
     AddObject(s, m, orb, MakeTrack(s.trackLength, [=](double t) {
                 float a = phase + speed * static_cast<float>(t);
                 return Vec3{radius * std::cos(a), radius * std::sin(a), 0};
@@ -113,13 +113,13 @@ Scene MakeMirrorScene() {
       s, 60,
       [](double t) {
         float k = static_cast<float>(t);
-        float a = -2.2f + 0.03f * k;
-        float r = 1150 - 6 * k;
-        return Vec3{r * std::cos(a), r * std::sin(a), 330 - 3.2f * k};
+        float a = -2.2f + 0.035f * k;
+        float r = 640 - 2.5f * k;
+        return Vec3{r * std::cos(a), r * std::sin(a), 300 - 2.5f * k};
       },
       [](double t) {
         float k = static_cast<float>(t);
-        return Vec3{0, 0, 230 - 1.5f * k};
+        return Vec3{0, 0, 190 - 1.2f * k};
       });
   FinishScene(s);
   return s;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-const char* const kMorphSharedMaterial = "morph1";
+const char* const kMorphSharedMaterial = "tunnel1";
 
 namespace {
 
@@ -111,7 +111,7 @@ Mesh Stage() {
 Mesh Rings() {
   Mesh m;
   for (int i = 0; i < 3; ++i) {
-    Mesh r = MakeTorus({0, 0, 0}, 175.0f + 14 * i, 3, 64, 3);
+    Mesh r = MakeTorus({0, 0, 0}, 175.0f + 14 * i, 3, 40, 3);
     float tilt = 0.5f + 0.45f * i;
     r.Transform([tilt, i](Vec3 p) {
       float c = std::cos(tilt), s = std::sin(tilt);
@@ -130,26 +130,26 @@ Mesh Rings() {
 Scene MakeMorphScene(int key) {
   Scene s;
   s.trackLength = kMorphTrack;
-  int shared = AddMaterial(s, kMorphSharedMaterial);  // also the tunnel's texture
-  int wire = AddMaterial(s, "wire1");
+  int wire = AddMaterial(s, kMorphSharedMaterial);  // the tunnel's texture; lines here
+  int shape = AddMaterial(s, "morph1");
   if (key == 0) {
     AddObject(s, Cage(), wire);
-    AddObject(s, MorphObject(key), shared);
+    AddObject(s, MorphObject(key), shape);
     AddObject(s, Rings(), wire);
     AddObject(s, Stage(), wire);
   } else {
     // The keys are never drawn; object 0 only keeps object 1 at its index.
     Mesh marker = MakeBox({-1, -1, -1}, {1, 1, 1});
     AddObject(s, marker, wire);
-    AddObject(s, MorphObject(key), shared);
+    AddObject(s, MorphObject(key), shape);
   }
   AddCamera(
       s, 55,
       [](double t) {
         float k = static_cast<float>(t);
         float a = -1.2f + 0.055f * k;
-        float r = 520 - 3 * k;
-        return Vec3{r * std::cos(a), r * std::sin(a), 150 + 90 * std::sin(k * 0.11f)};
+        float r = 430 - 2 * k;
+        return Vec3{r * std::cos(a), r * std::sin(a), 110 + 80 * std::sin(k * 0.11f)};
       },
       [](double) { return Vec3{0, 0, 0}; });
   FinishScene(s);

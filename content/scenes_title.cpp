@@ -118,7 +118,7 @@ Scene MakeTitleScene() {
   int lava = AddMaterial(s, "lava1");                    // 11
   int water = AddMaterial(s, "water1", 0, 0, 4, 4);      // 12
   int nebula = AddMaterial(s, "nebula2", 0.5f, 0, 1, 1); // 13: stretched at load time
-  int circuit = AddMaterial(s, "circuit2");              // 14
+  int plate = AddMaterial(s, "panel2");                  // 14
 
   Light dusk;
   dusk.direction = {-0.6f, 0.7f, 0.35f};  // low sun behind the valley's left side
@@ -172,7 +172,7 @@ Scene MakeTitleScene() {
     Mesh m = MakeBox({-half, -110, -40}, {half, 110, 0}, 0.004f);
     m.Append(MakeBox({-half + 30, -80, 0}, {half - 30, 80, 14}, 0.004f));
     BakeLight(m, dusk, Vec3{0.7f, 0.72f, 0.8f});
-    AddObject(s, m, metal);
+    AddObject(s, m, plate);
   }
   // 4: the first light, circling wide.
   Mesh lightA = MakeSphere({0, 0, 0}, 34, 24, 16);
@@ -237,8 +237,8 @@ Scene MakeTitleScene() {
   {
     Mesh m = MakeTorus({0, 0, 0}, 760, 30, 96, 12);
     m.Transform([](Vec3 p) { return Vec3{p.x, 420 + p.z, 250 + p.y * 0.9f}; });
-    BakeLight(m, dusk, Vec3{0.75f, 0.7f, 0.7f});
-    AddObject(s, m, circuit);
+    BakeLight(m, dusk, Vec3{0.9f, 0.85f, 0.8f});
+    AddObject(s, m, metal);
   }
   // 21: the second light, smaller (it borrows object 4's colours at load time).
   AddObject(s, MakeSphere({0, 0, 0}, 24, 12, 8), lava, MakeTrack(s.trackLength, LightB));
@@ -269,10 +269,7 @@ Scene MakeTitleScene() {
       });
       for (size_t k = 0; k < sheet.pos.size(); ++k)
         sheet.col[k] = c * (1 - sheet.uv[k].v);
-      Mesh back = sheet;
-      back.FlipFaces();
       m.Append(sheet);
-      m.Append(back);
     }
     AddObject(s, m, beam);
   }
@@ -319,7 +316,7 @@ Scene MakeTitleScene() {
         // From the front, swinging to one side and the other, nearer and higher in the middle.
         float u = static_cast<float>((t - 11) / 160);
         float a = -kPi / 2 + 0.75f * std::sin(2 * kPi * u * 1.25f);
-        float r = 2300 - 900 * std::sin(kPi * std::min(1.0f, std::max(0.0f, u)));
+        float r = 2000 - 950 * std::sin(kPi * std::min(1.0f, std::max(0.0f, u)));
         float z = 160 + 420 * (0.5f - 0.5f * std::cos(2 * kPi * u * 1.5f));
         return Vec3{r * std::cos(a), 200 + r * std::sin(a), z};
       },

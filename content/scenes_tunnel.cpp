@@ -95,9 +95,9 @@ double TunnelCameraX(double time) { return -300 + 150 * time; }
 Scene MakeTunnelScene(int objectCount) {
   Scene s;
   s.trackLength = kTunnelTrack;
-  AddMaterial(s, "tunwall", 0, 0, 4, 1);
-  AddMaterial(s, "tunwide", 0, 0, 2, 0.5f);
-  AddMaterial(s, "tunrib", 0, 0, 1, 1);
+  AddMaterial(s, "tunwall", 0, 0, 6, 1);
+  AddMaterial(s, "tunwide", 0, 0, 10, 1.5f);
+  AddMaterial(s, "tunrib", 0, 0, 3, 2);
   AddMaterial(s, "tunglow", 0.5f, 0, 8, 2);
 
   int pieces = objectCount - 1;
