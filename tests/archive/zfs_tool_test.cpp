@@ -1,0 +1,100 @@
+// vorlanix-zfs, run as a user would.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/archive/zip_builder.h"
+
+using vxtest::Bytes;
+
+namespace {
+
+struct Result {
+  int status;
+  Bytes out;
+  std::string err;
+};
+
+Result RunTool(const std::string& args, const std::string& dir) {
+  std::string errPath = dir + "/stderr.txt";
+  std::string cmd = "cd '" + dir + "' && '" VX_ZFS_TOOL "' " + args + " 2>'" + errPath + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  Result r;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.insert(r.out.end(), buffer, buffer + n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  FILE* e = fopen(errPath.c_str(), "r");
+  while (e != nullptr && (n = fread(buffer, 1, sizeof buffer, e)) > 0) r.err.append(buffer, buffer + n);
+  if (e != nullptr) fclose(e);
+  return r;
+}
+
+TEST(ZfsTool, ListsAndCatsMembersOfAZipToolArchive) {
+  vxtest::TempDir dir;
+  Bytes big = vxtest::MakeData(1200000, 1, 2);
+  Bytes text = vxtest::MakeData(5000, 0, 3);
+  dir.Write("src/Scenes/Intro.kvo", big);
+  dir.Write("src/flares.dat", text);
+  dir.Write("src/empty.raw", {});
+  ASSERT_EQ(system(("cd '" + dir / "src" + "' && zip -q -r -9 ../vorlanix.yip Scenes flares.dat "
+                                            "&& zip -q -0 ../vorlanix.yip empty.raw")
+                       .c_str()),
+            0);
+
+  Result list = RunTool("list vorlanix.yip", dir.path.string());
+  EXPECT_EQ(list.status, 0) << list.err;
+  std::string listing(list.out.begin(), list.out.end());
+  EXPECT_NE(listing.find("deflated"), std::string::npos);
+  EXPECT_NE(listing.find("1200000"), std::string::npos);
+  size_t scenes = listing.find("Scenes/Intro.kvo"), flares = listing.find("flares.dat"),
+         empty = listing.find("empty.raw");
+  ASSERT_TRUE(scenes != std::string::npos && flares != std::string::npos &&
+              empty != std::string::npos);
+  EXPECT_LT(scenes, flares);  // directory order
+  EXPECT_LT(flares, empty);
+
+  struct Case {
+    const char* name;
+    const Bytes* expected;
+  };
+  Bytes none;
+  const Case cases[] = {{"scenes\\intro.kvo", &big}, {"flares.dat", &text}, {"empty.raw", &none}};
+  for (const Case& c : cases) {
+    Result cat = RunTool(std::string("cat vorlanix.yip '") + c.name + "'", dir.path.string());
+    EXPECT_EQ(cat.status, 0) << c.name << ": " << cat.err;
+    EXPECT_EQ(cat.out, *c.expected) << c.name;
+  }
+  // A loose file beside the archive overrides the member.
+  dir.Write("flares.dat", vxtest::ToBytes("modded"));
+  EXPECT_EQ(RunTool("cat vorlanix.yip flares.dat", dir.path.string()).out, vxtest::ToBytes("modded"));
+}
+
+TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
+  vxtest::TempDir dir;
+  vxtest::ZipBuilder zip;
+  zip.AddRaw("odd", 12, 3, 3, vxtest::ToBytes("abc"));
+  zip.Finish();
+  dir.Write("a.yip", zip.bytes);
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cat a.yip missing.raw", "File not found"},
+      {"cat nothere.yip x", "File not found"},
+      {"cat a.yip odd", "Compression method not supported"},
+      {"list nothere.yip", "File not found"},
+      {"list", "usage"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunTool(c.args, dir.path.string());
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty() || std::string(c.args).rfind("list", 0) == 0);
+  }
+}
+
+}  // namespace
