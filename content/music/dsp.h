@@ -75,6 +75,18 @@ inline double DecayFactor(double seconds) {
   return Exp(-1.0 / (seconds * kRate));
 }
 
+// An exponential decay from 1, one step per sample: Next() gives exp(-i / (seconds * rate)).
+struct Decay {
+  double value = 1.0;
+  double factor;
+  explicit Decay(double seconds) : factor(DecayFactor(seconds)) {}
+  double Next() {
+    const double v = value;
+    value *= factor;
+    return v;
+  }
+};
+
 // Smooth saturation: linear near zero, approaching +-1.
 inline double SoftClip(double x) {
   const double e = Exp(-2.0 * std::fabs(x));

@@ -393,7 +393,7 @@ void GhostPart(Score &s) {
   const Progression prog{{0, &kAm},  {4, &kEm},  {8, &kF},  {12, &kDm}, {16, &kAm}, {20, &kE},
                          {24, &kAm}, {28, &kF},  {32, &kC}, {36, &kG},  {38, &kF},  {42, &kDm},
                          {46, &kE},  {48, &kAm}, {52, &kF}, {56, &kC},  {60, &kG},  {64, &kAm},
-                         {68, &kF},  {72, &kE},  {76, &kAm}};
+                         {68, &kF},  {72, &kC},  {74, &kG}, {76, &kAm}};
   Crash(s, x.At(0), 0.45);
   s.Add(Voice::Impact, x.At(0), 0.0, 0.0, 0.6);
   Pads(s, x, prog, 80, 0.06, 1500, 0.3, 1.2);
@@ -460,8 +460,8 @@ void GhostPart(Score &s) {
 
 void EndPart(Score &s) {
   const Section &x = kEnd;
-  const Progression prog{{0, &kF},  {4, &kG},  {8, &kAm},  {12, &kEm},
-                         {16, &kF}, {20, &kG}, {24, &kAm}, {28, &kE}};
+  const Progression prog{{0, &kAm},  {4, &kF},  {8, &kC},  {12, &kG},
+                         {16, &kAm}, {20, &kF}, {24, &kC}, {28, &kE}};
   Crash(s, x.At(0), 0.3);
   s.Add(Voice::Impact, x.At(0), 0.0, 0.0, 0.35);
   Pads(s, x, prog, 32, 0.065, 1800, 0.2, 0.8);
@@ -541,27 +541,26 @@ void BuildPump(const Score &s, Mix &mix) {
 
 // Lookahead peak limiter: the gain reaches its target before the peak arrives, then
 // recovers slowly, so nothing ever clips and nothing pumps audibly.
-void Limit(std::vector<double> &left, std::vector<double> &right, double ceiling) {
+void Limit(std::vector<float> &left, std::vector<float> &right, double ceiling) {
   const size_t n = left.size();
   const size_t look = 96;
-  std::vector<double> target(n);
-  for (size_t i = 0; i < n; ++i) {
+  const auto target = [&](size_t i) {
     const double peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
-    target[i] = peak > ceiling ? ceiling / peak : 1.0;
-  }
+    return peak > ceiling ? ceiling / peak : 1.0;
+  };
   // Minimum of the targets over [i, i + look], with a monotonic queue.
   std::vector<double> held(n);
   std::deque<size_t> window;
   size_t added = 0;
   for (size_t i = 0; i < n; ++i) {
     while (added < n && added <= i + look) {
-      while (!window.empty() && target[window.back()] >= target[added])
+      while (!window.empty() && target(window.back()) >= target(added))
         window.pop_back();
       window.push_back(added++);
     }
     while (window.front() < i)
       window.pop_front();
-    held[i] = target[window.front()];
+    held[i] = target(window.front());
   }
   const double release = 1.0 - dsp::DecayFactor(0.15);
   double gain = 1.0;
@@ -577,8 +576,8 @@ void Limit(std::vector<double> &left, std::vector<double> &right, double ceiling
       sum -= held[i - look - 1];
     const double g = sum / static_cast<double>(std::min(i + 1, look + 1));
     const double applied = i >= look + 1 ? g : std::min(g, held[i]);
-    left[i] *= applied;
-    right[i] *= applied;
+    left[i] = static_cast<float>(left[i] * applied);
+    right[i] = static_cast<float>(right[i] * applied);
   }
 }
 
@@ -602,7 +601,6 @@ std::vector<int16_t> SynthesizeSoundtrack() {
   ApplyEcho(mix, 0.375 * dsp::kRate, 0.42, 0.55);
   ApplyReverb(mix, 0.9);
 
-  std::vector<double> left(mix.Frames()), right(mix.Frames());
   // A gentle high-pass keeps the sum free of DC and of rumble below the kick.
   const double coef = 1.0 - dsp::kTwoPi * 18.0 / dsp::kRate;
   double inL = 0.0, inR = 0.0, outL = 0.0, outR = 0.0;
@@ -615,15 +613,16 @@ std::vector<int16_t> SynthesizeSoundtrack() {
     outR = r - inR + coef * outR;
     inL = l;
     inR = r;
-    left[i] = outL;
-    right[i] = outR;
+    mix.left[i] = static_cast<float>(outL);
+    mix.right[i] = static_cast<float>(outR);
   }
-  Limit(left, right, 0.84);
+  Limit(mix.left, mix.right, 0.84);
 
   std::vector<int16_t> pcm(mix.Frames() * 2);
   for (size_t i = 0; i < mix.Frames(); ++i) {
-    pcm[2 * i] = static_cast<int16_t>(std::lround(std::clamp(left[i], -1.0, 1.0) * 32767.0));
-    pcm[2 * i + 1] = static_cast<int16_t>(std::lround(std::clamp(right[i], -1.0, 1.0) * 32767.0));
+    pcm[2 * i] = static_cast<int16_t>(std::lround(std::clamp(mix.left[i], -1.0f, 1.0f) * 32767.0));
+    pcm[2 * i + 1] =
+        static_cast<int16_t>(std::lround(std::clamp(mix.right[i], -1.0f, 1.0f) * 32767.0));
   }
   return pcm;
 }

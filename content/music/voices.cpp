@@ -7,7 +7,9 @@
 
 namespace {
 
+using dsp::Decay;
 using dsp::Exp;
+
 using dsp::kRate;
 using dsp::Rng;
 using dsp::Saw;
@@ -86,11 +88,13 @@ void RenderKick(const Note &n, Writer &w) {
   const double clickDecay = dsp::DecayFactor(0.0015);
   Svf clickFilter;
   clickFilter.Set(3000.0, 0.7);
+  Decay body(0.38);
+
   for (long long i = 0; i < w.End(count); ++i) {
     phase += (44.0 + 120.0 * pitchEnv) / kRate;
     clickFilter.Tick(rng.Signed());
-    const double body = SinTurns(phase) * (0.4 + 0.6 * ampEnv) * Exp(-i / (0.38 * kRate));
-    double s = dsp::SoftClip(1.4 * body) + clickFilter.band * click * 0.5;
+    const double tone = SinTurns(phase) * (0.4 + 0.6 * ampEnv) * body.Next();
+    double s = dsp::SoftClip(1.4 * tone) + clickFilter.band * click * 0.5;
     s *= 0.75 * n.velocity * EdgeFade(i, count, 40);
     if (i >= w.Begin())
       w.Mono(i, s);
@@ -106,16 +110,18 @@ void RenderClap(const Note &n, Writer &w) {
   Svf left, right;
   left.Set(1150.0, 1.4);
   right.Set(1250.0, 1.4);
-  const double bursts[3] = {0.0, 0.0105, 0.021};
+  // Three quick slaps, then the room.
+  const long long burst = Frames(0.0105), tailStart = Frames(0.028);
+  const double burstFactor = dsp::DecayFactor(0.004);
+  Decay tail(0.1);
+  double slap = 1.0;
   for (long long i = 0; i < w.End(count); ++i) {
-    const double t = i / kRate;
-    double env = 0.0;
-    for (double b : bursts) {
-      if (t >= b)
-        env = std::max(env, Exp(-(t - b) / 0.004));
-    }
-    if (t >= 0.028)
-      env = std::max(env, 0.7 * Exp(-(t - 0.028) / 0.1));
+    if (i < tailStart && i % burst == 0)
+      slap = 1.0;
+    double env = slap;
+    slap *= burstFactor;
+    if (i >= tailStart)
+      env = std::max(env, 0.7 * tail.Next());
     left.Tick(rng.Signed());
     right.Tick(rng.Signed());
     const double g = env * n.velocity * 4.4 * EdgeFade(i, count, 30);
@@ -130,11 +136,11 @@ void RenderSnare(const Note &n, Writer &w) {
   Svf noise;
   noise.Set(1800.0, 0.6);
   double phase = 0.0;
+  Decay bend(0.01), tone(0.05), rattle(0.09);
   for (long long i = 0; i < w.End(count); ++i) {
-    const double t = i / kRate;
-    phase += (180.0 + 60.0 * Exp(-t / 0.01)) / kRate;
+    phase += (180.0 + 60.0 * bend.Next()) / kRate;
     noise.Tick(rng.Signed());
-    double s = SinTurns(phase) * Exp(-t / 0.05) * 0.7 + noise.high * Exp(-t / 0.09) * 0.8;
+    double s = SinTurns(phase) * tone.Next() * 0.7 + noise.high * rattle.Next() * 0.8;
     s *= n.velocity * EdgeFade(i, count, 30);
     if (i >= w.Begin())
       w.Mono(i, s);
@@ -143,7 +149,7 @@ void RenderSnare(const Note &n, Writer &w) {
 
 void RenderHat(const Note &n, Writer &w) {
   const double decay = n.param > 0.0 ? n.param : 0.04;
-  const long long count = Frames(std::min(decay * 6.0, 2.0));
+  const long long count = Frames(std::min(decay * 5.0, 1.5));
   Rng rng(n.seed);
   Svf high, air;
   high.Set(7200.0, 0.8);
@@ -151,18 +157,20 @@ void RenderHat(const Note &n, Writer &w) {
   // A few detuned square waves give the metal its ring.
   const double partials[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
   double phases[6] = {0, 0, 0, 0, 0, 0};
+  Decay env(decay);
   for (long long i = 0; i < w.End(count); ++i) {
     double metal = 0.0;
     for (int k = 0; k < 6; ++k) {
       phases[k] += partials[k] * 4.0 / kRate;
-      phases[k] -= std::floor(phases[k]);
+      if (phases[k] >= 1.0)
+        phases[k] -= 1.0;
       metal += phases[k] < 0.5 ? 1.0 : -1.0;
     }
     const double src = rng.Signed() * 0.8 + metal * 0.12;
     high.Tick(src);
     air.Tick(high.high);
     const double s =
-        (high.high + air.band) * Exp(-i / (decay * kRate)) * n.velocity * EdgeFade(i, count, 20);
+        (high.high * 0.6 + air.band * 0.3) * env.Next() * n.velocity * EdgeFade(i, count, 20);
     if (i >= w.Begin())
       w.Mono(i, s);
   }
@@ -178,11 +186,13 @@ void RenderCrash(const Note &n, Writer &w, bool reverse) {
   right.Set(4600.0, 0.6);
   const double partials[6] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
   double phases[6] = {0, 0, 0, 0, 0, 0};
+  Decay ring(1.0);
   for (long long i = 0; i < w.End(count); ++i) {
     double metal = 0.0;
     for (int k = 0; k < 6; ++k) {
       phases[k] += partials[k] * 3.1 / kRate;
-      phases[k] -= std::floor(phases[k]);
+      if (phases[k] >= 1.0)
+        phases[k] -= 1.0;
       metal += phases[k] < 0.5 ? 1.0 : -1.0;
     }
     left.Tick(rng.Signed() + metal * 0.1);
@@ -192,9 +202,9 @@ void RenderCrash(const Note &n, Writer &w, bool reverse) {
       const double x = static_cast<double>(i) / static_cast<double>(count);
       env = x * x * x;
     } else {
-      env = Exp(-i / (1.0 * kRate)) * std::min(1.0, i / (0.002 * kRate));
+      env = ring.Next() * std::min(1.0, i / (0.002 * kRate));
     }
-    const double g = env * n.velocity * EdgeFade(i, count, reverse ? 200 : 400);
+    const double g = 0.7 * env * n.velocity * EdgeFade(i, count, reverse ? 200 : 400);
     if (i >= w.Begin())
       w.Stereo(i, left.high * g, right.high * g);
   }
@@ -215,7 +225,7 @@ void RenderBass(const Note &n, Writer &w) {
       filter.Set(cutoff * (1.0 + 5.0 * env), 1.2);
     filter.Tick(saw.Tick(hz / kRate));
     subPhase += hz / kRate;
-    const double s = (filter.low * 0.55 + SinTurns(subPhase) * 0.6) * n.velocity *
+    const double s = (filter.low * 0.55 + SinTurns(subPhase) * 0.6) * 1.3 * n.velocity *
                      Gate(i, Frames(0.004), hold, release);
     if (i >= w.Begin())
       w.Mono(i, s);
@@ -252,15 +262,16 @@ void RenderPad(const Note &n, Writer &w) {
     }
     filterLeft.Tick(l);
     filterRight.Tick(r);
-    const double g = 0.55 * n.velocity * Gate(i, attack, hold, release);
+    const double g = 0.47 * n.velocity * Gate(i, attack, hold, release);
     if (i >= w.Begin())
       w.Stereo(i, filterLeft.low * g, filterRight.low * g);
   }
 }
 
 void RenderPluck(const Note &n, Writer &w) {
-  const long long count = Frames(0.7);
+  const long long count = Frames(0.55);
   const double hz = dsp::MidiHz(n.pitch);
+  Decay amp(0.22);
   Saw a, b;
   b.phase = 0.5;
   Svf filter;
@@ -274,7 +285,7 @@ void RenderPluck(const Note &n, Writer &w) {
     const double sa = a.Tick(hz / kRate);
     const double sb = b.Tick(hz * 1.003 / kRate);
     filter.Tick(sa * 0.7 + (sa - sb) * 0.3);
-    const double s = filter.low * Exp(-i / (0.22 * kRate)) * n.velocity * EdgeFade(i, count, 60);
+    const double s = filter.low * amp.Next() * n.velocity * EdgeFade(i, count, 60);
     if (i >= w.Begin())
       w.Mono(i, s);
     env *= envDecay;
@@ -317,13 +328,12 @@ void RenderBell(const Note &n, Writer &w) {
   const long long count = Frames(3.0);
   const double hz = dsp::MidiHz(n.pitch);
   double carrier = 0.0, modulator = 0.0;
+  Decay index(0.35), amp(0.9);
   for (long long i = 0; i < w.End(count); ++i) {
-    const double t = i / kRate;
     modulator += hz * 3.5 / kRate;
     carrier += hz / kRate;
-    const double index = 0.3 * Exp(-t / 0.35);
-    const double s = SinTurns(carrier + index * SinTurns(modulator)) * Exp(-t / 0.9) * n.velocity *
-                     EdgeFade(i, count, 90);
+    const double s = SinTurns(carrier + 0.3 * index.Next() * SinTurns(modulator)) * amp.Next() *
+                     n.velocity * EdgeFade(i, count, 90);
     if (i >= w.Begin())
       w.Mono(i, s);
   }
@@ -405,12 +415,12 @@ void RenderImpact(const Note &n, Writer &w) {
   Svf noise;
   noise.Set(900.0, 0.7);
   double phase = 0.0;
+  Decay bend(0.25), body(0.7), dust(0.18);
   for (long long i = 0; i < w.End(count); ++i) {
-    const double t = i / kRate;
-    phase += (30.0 + 40.0 * Exp(-t / 0.25)) / kRate;
+    phase += (30.0 + 40.0 * bend.Next()) / kRate;
     noise.Tick(rng.Signed());
-    const double boom = SinTurns(phase) * Exp(-t / 0.7);
-    const double s = (dsp::SoftClip(1.5 * boom) + noise.low * Exp(-t / 0.18) * 0.8) * n.velocity *
+    const double boom = SinTurns(phase) * body.Next();
+    const double s = (dsp::SoftClip(1.5 * boom) + noise.low * dust.Next() * 0.8) * n.velocity *
                      EdgeFade(i, count, 30);
     if (i >= w.Begin())
       w.Mono(i, s);

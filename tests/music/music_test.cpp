@@ -42,9 +42,11 @@ Decoded Decode(const std::vector<uint8_t> &mp3) {
   for (;;) {
     size_t done = 0;
     const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-    const size_t old = d.pcm.size();
-    d.pcm.resize(old + done / 2);
-    std::memcpy(d.pcm.data() + old, buffer.data(), done - done % 2);
+    if (done > 0) {
+      const size_t old = d.pcm.size();
+      d.pcm.resize(old + done / 2);
+      std::memcpy(d.pcm.data() + old, buffer.data(), done - done % 2);
+    }
     if (r == MPG123_NEW_FORMAT) {
       mpg123_getformat(mh, &d.rate, &d.channels, &d.encoding);
       continue;
