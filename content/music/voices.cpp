@@ -177,16 +177,19 @@ void RenderHat(const Note &n, Writer &w) {
 }
 
 void RenderCrash(const Note &n, Writer &w, bool reverse) {
-  const long long count = reverse ? static_cast<long long>(n.length) : Frames(3.0);
+  const long long count = reverse ? static_cast<long long>(n.length) : Frames(2.2);
   if (count <= 0)
     return;
   Rng rng(n.seed);
-  Svf left, right;
+  // Band-limited noise: a real cymbal has little left above 12 kHz.
+  Svf left, right, topLeft, topRight;
   left.Set(4200.0, 0.6);
   right.Set(4600.0, 0.6);
+  topLeft.Set(11000.0, 0.7);
+  topRight.Set(11500.0, 0.7);
   const double partials[6] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
   double phases[6] = {0, 0, 0, 0, 0, 0};
-  Decay ring(1.0);
+  Decay ring(0.6);
   for (long long i = 0; i < w.End(count); ++i) {
     double metal = 0.0;
     for (int k = 0; k < 6; ++k) {
@@ -197,6 +200,8 @@ void RenderCrash(const Note &n, Writer &w, bool reverse) {
     }
     left.Tick(rng.Signed() + metal * 0.1);
     right.Tick(rng.Signed() + metal * 0.1);
+    topLeft.Tick(left.high);
+    topRight.Tick(right.high);
     double env;
     if (reverse) {
       const double x = static_cast<double>(i) / static_cast<double>(count);
@@ -206,7 +211,7 @@ void RenderCrash(const Note &n, Writer &w, bool reverse) {
     }
     const double g = 0.7 * env * n.velocity * EdgeFade(i, count, reverse ? 200 : 400);
     if (i >= w.Begin())
-      w.Stereo(i, left.high * g, right.high * g);
+      w.Stereo(i, topLeft.low * g, topRight.low * g);
   }
 }
 
