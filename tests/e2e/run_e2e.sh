@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Headless runs of the real program under Xvfb with SDL's dummy audio driver, in a fresh
+# folder: the setup dialog is clicked with xdotool, windows are closed the way a window
+# manager's close box does it, and the console bytes and the exit code are checked.
+# Usage: run_e2e.sh <scenario> <vorlanix> <vx_x_close_window> [<vorlanix-content>]
+set -uo pipefail
+
+scenario=$1
+program=$2
+closer=$3
+content=${4:-}
+
+if [ "$scenario" != no_display ] && [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
+  export VX_E2E_INSIDE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+export SDL_AUDIODRIVER=dummy
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  echo "--- stdout:" >&2; od -c out.bin 2>/dev/null | tail -20 >&2
+  echo "--- stderr:" >&2; cat err.txt >&2 2>/dev/null
+  exit 1
+}
+
+banner=$'kvO v2.9\xe1 by wenk/qwill!tarnhouse\r\n\r\nselect a videomode\r\n\r\n'
+window_lines=$'vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\n'
+dialog_name='  vorlanix:54 setup.'
+
+# A short silent soundtrack, as 16-bit stereo 44100 Hz.
+make_mp3() {
+  head -c $((176400 * $1)) /dev/zero > silence.raw
+  lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s silence.raw vorlanix.mp3 2>/dev/null ||
+    fail "lame could not make the soundtrack"
+  rm -f silence.raw
+}
+
+start() {
+  "$program" "$@" > out.bin 2> err.txt &
+  pid=$!
+}
+
+# Prints the id of the first window with exactly this name; fails after 60 s. (xwininfo, as
+# xdotool does not read names stored as UTF8_STRING, which SDL's message boxes use.)
+window_id() {
+  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{print $1}' | head -1
+}
+
+wait_window() {
+  local id
+  for _ in $(seq 600); do
+    id=$(window_id "$1")
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window '$1'"
+    sleep 0.1
+  done
+  fail "no window '$1'"
+}
+
+wait_output() {
+  for _ in $(seq 1200); do
+    grep -q -a -F "$1" out.bin && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before writing '$1'"
+    sleep 0.1
+  done
+  fail "no line '$1'"
+}
+
+# Waits for the program's end and checks its exit code.
+expect_exit() {
+  for _ in $(seq 600); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      local code=$?
+      pid=
+      [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end"
+}
+
+expect_stdout() {
+  printf '%s' "$1" > expected.bin
+  cmp -s expected.bin out.bin || { echo "--- expected:" >&2; od -c expected.bin >&2; fail "console bytes differ"; }
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# Centres of the dialog's controls, in pixels of the dialog.
+click_start() { click "$1" 85 72; }
+click_exit() { click "$1" 160 72; }
+click_fullscreen() { click "$1" 68 42; }
+
+case "$scenario" in
+  no_display)
+    env -u DISPLAY "$program" > out.bin 2> err.txt
+    code=$?
+    [ "$code" -eq 0 ] || fail "exit code $code, expected 0"
+    grep -q -F "Failed: CreateDialog()." err.txt || fail "no message on stderr"
+    expect_stdout "$banner"
+    ;;
+  dialog_exit)
+    make_mp3 2
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    [ -n "${VX_E2E_SCREENSHOT:-}" ] && import -window root "$VX_E2E_SCREENSHOT"
+    click_exit "$dialog"
+    expect_exit 0
+    expect_stdout "$banner"
+    ;;
+  dialog_close)
+    make_mp3 2
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    "$closer" "$dialog"
+    expect_exit 0
+    expect_stdout "$banner"
+    ;;
+  missing_mp3)
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_start "$dialog"
+    box=$(wait_window 'Error') || exit 1
+    [ -n "$(window_id 'qwill!tarnhouse')" ] || fail "no demo window behind the box"
+    grep -q -F "BASS can't music load file." err.txt || fail "no message on stderr"
+    "$closer" "$box"
+    expect_exit 1
+    expect_stdout "$banner$window_lines"
+    ;;
+  missing_data)
+    # No archive: the start-up stops with the data check's message naming the file.
+    make_mp3 2
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_fullscreen "$dialog"
+    click_start "$dialog"
+    box=$(wait_window 'Error ...') || exit 1
+    "$closer" "$box"
+    expect_exit 1
+    head -c $((${#banner} + ${#window_lines})) out.bin > head.bin
+    printf '%s' "$banner$window_lines" | cmp -s - head.bin || fail "console start differs"
+    grep -q -a -F $'zfs: opening dat file\r\n' out.bin || fail "no archive line"
+    [ -s err.txt ] || fail "nothing on stderr"
+    ;;
+  esc|close_window|debug_space)
+    [ -n "$content" ] || fail "no data generator"
+    "$content" "$work" > /dev/null || fail "the data generator failed"
+    args=()
+    [ "$scenario" = debug_space ] && args=(-debug)
+    start "${args[@]}"
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_fullscreen "$dialog"
+    click_start "$dialog"
+    wait_output $'timer: init timer\r\n'
+    demo=$(wait_window 'qwill!tarnhouse') || exit 1
+    size=$(xdotool getwindowgeometry "$demo" | sed -n 's/.*Geometry: //p')
+    [ "$size" = 640x480 ] || fail "window is $size, expected 640x480"
+    xdotool windowfocus "$demo" 2>/dev/null
+    sleep 1
+    if [ "$scenario" = close_window ]; then
+      "$closer" "$demo"
+    else
+      if [ "$scenario" = debug_space ]; then
+        xdotool key --window "$demo" space
+        wait_output "Texture size"
+        before=$(wc -c < out.bin)
+      fi
+      xdotool key --window "$demo" Escape
+    fi
+    expect_exit 1
+    if [ "$scenario" = debug_space ]; then
+      grep -q -a -F $'press space to get current information\r\n' out.bin || fail "no debug line"
+      grep -q -a -F $'[\xfe]KVO: load scene:' out.bin || fail "no loader lines"
+      grep -q -a -F $'\r\n[\xfe]debuginfo\r\n   Bass Position     :' out.bin || fail "no report"
+      [ "$(wc -c < out.bin)" -eq "$before" ] || fail "Esc wrote something"
+      position=$(grep -a -o 'Bass Position     :[0-9]*' out.bin | sed 's/.*://')
+      frames=$(grep -a -o 'Rendered frames   :[0-9]*' out.bin | sed 's/.*://')
+      seconds=$(grep -a -o 'Running time      :[0-9.]*' out.bin | sed 's/.*://')
+      echo "report: position $position bytes ($((position / 176400)) s of music), $frames frames, $seconds s"
+      [ "$position" -gt 0 ] || fail "the music position did not advance"
+      [ "$frames" -gt 0 ] || fail "no frames"
+    else
+      expected_end=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
+      expect_stdout "$banner$window_lines$expected_end"
+    fi
+    ;;
+  *)
+    fail "unknown scenario"
+    ;;
+esac
+echo "PASS ($scenario)"
