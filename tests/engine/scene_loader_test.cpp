@@ -235,7 +235,29 @@ TEST_F(SceneLoaderTest, MalformedFilesAreRejectedWhole) {
 }
 
 TEST_F(SceneLoaderTest, EveryTruncationIsRejected) {
-  std::vector<uint8_t> bytes = WriteSceneFile(FullScene());
+  // Every part of the format, kept small: one triangle per object, four track points.
+  Scene scene = FullScene();
+  scene.trackLength = 4;
+  scene.cameras = {FixedCamera(4)};
+  for (SceneObject& o : scene.objects) {
+    const SceneObject small = TriangleObject(1, o.material);
+    o.vertices = small.vertices;
+    o.texCoords = small.texCoords;
+    o.colors = small.colors;
+    o.faces = small.faces;
+    for (Track* track : {&o.positionTrack, &o.trackC})
+      if (*track)
+        *track = RampTrack(4);
+    if (o.trackB)
+      o.trackB->resize(4 * 16);
+  }
+  SyncSceneCounts(scene);
+  std::vector<uint8_t> bytes = WriteSceneFile(scene);
+  {
+    dir.Write("whole.kvo", bytes);
+    Scene whole;
+    ASSERT_TRUE(LoadScene(whole, "whole.kvo"));
+  }
   for (size_t size = 0; size < bytes.size(); ++size) {
     dir.Write("cut.kvo", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size)));
     Scene got;
