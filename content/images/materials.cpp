@@ -178,14 +178,17 @@ void Grid(Canvas &c, const Params &p) {
 }
 
 void Metal(Canvas &c, const Params &p) {
-  const Rgb tint = Mix(Rgb{0.62f, 0.64f, 0.68f}, Hsv(p.hue, 0.25f, 0.7f), 0.3f);
+  // Darkish steel: scenes that push vertex colours to white show it unmodulated, and text
+  // is added on top of it there.
+  const Rgb tint = Mix(Rgb{0.46f, 0.48f, 0.53f}, Hsv(p.hue, 0.3f, 0.55f), 0.3f);
   Fill(c, [&](int x, int y) {
     // Brushed: fine noise stretched along x.
     const float streak = TileNoise2(x / 64.0f, y * 1.0f, 4, 256, p.seed) * 0.5f +
                          TileNoise2(x / 16.0f, y * 0.5f, 16, 128, p.seed + 1) * 0.3f +
                          Hash2(x / 8, y, p.seed + 2) * 0.2f;
-    const float sheen = 0.85f + 0.15f * std::cos(kTau * y / 256.0f);
-    return tint * ((0.7f + 0.35f * streak) * sheen);
+    // One soft highlight band across the sheet.
+    const float sheen = 0.75f + 0.35f * std::pow(0.5f + 0.5f * std::cos(kTau * y / 256.0f), 3.0f);
+    return tint * ((0.65f + 0.4f * streak) * sheen);
   });
 }
 

@@ -220,7 +220,7 @@ std::vector<uint8_t> MakeScroller() {
   };
   auto styleOf = [](const Line &l) {
     TextStyle style;
-    style.font = l.kind == kBody ? FontStyle::kSans : FontStyle::kSansBold;
+    style.font = FontStyle::kSansBold;
     style.size = l.size;
     // The quad stretches the picture more upwards than sideways.
     style.xScale = 0.85f;
