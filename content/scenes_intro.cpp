@@ -36,16 +36,16 @@ Scene MakeLoadingScene() {
   Rng rng(11);
 
   // The core: a glow facing the camera's side, there from the start.
-  AddObject(s, MakeSheet({0, 0, 0}, {140, 0, 0}, {0, 0, 140}, {1, 1, 1}), glow);
-  AddObject(s, MakeSheet({0, 0, 0}, {0, 140, 0}, {0, 0, 140}, {1, 1, 1}), glow);
+  AddObject(s, MakeSheet({0, 0, 20}, {260, 0, 0}, {0, 0, 260}, {1, 1, 1}), glow);
+  AddObject(s, MakeSheet({0, 0, 20}, {0, 260, 0}, {0, 0, 260}, {1, 1, 1}), glow);
 
   // Twelve grid panels on a ring, each arriving at its own time.
   for (int i = 0; i < 12; ++i) {
     float a = 2 * kPi * i / 12;
     Vec3 outward = {std::cos(a), std::sin(a), 0};
     Vec3 tangent = {-std::sin(a), std::cos(a), 0};
-    Mesh panel = MakeSheet({0, 0, 0}, tangent * 55.0f, {0, 0, 38}, {1, 1, 1});
-    Vec3 home = outward * 230.0f + Vec3{0, 0, (i % 2 ? 45.0f : -45.0f)};
+    Mesh panel = MakeSheet({0, 0, 0}, tangent * 80.0f, {0, 0, 60}, {1, 1, 1});
+    Vec3 home = outward * 280.0f + Vec3{0, 0, (i % 2 ? 70.0f : -50.0f)};
     Vec3 from = Normalize(Vec3{rng.Range(-1, 1), rng.Range(-1, 1), rng.Range(-0.5f, 1)}) *
                 rng.Range(1400, 2200);
     float t0 = 2.0f + 3.6f * i, t1 = t0 + 12.0f;
@@ -64,7 +64,7 @@ Scene MakeLoadingScene() {
   for (int i = 0; i < 4; ++i) {
     float a = kPi / 4 + kPi / 2 * i;
     Vec3 d = {std::cos(a), std::sin(a), 0};
-    Mesh b = MakeSheet({0, 0, 0}, Vec3{-d.y, d.x, 0} * 24.0f, {0, 0, 260}, {1, 1, 1});
+    Mesh b = MakeSheet({0, 0, 0}, Vec3{-d.y, d.x, 0} * 18.0f, {0, 0, 300}, {1, 1, 1});
     AddObject(s, b, beam,
               MakeTrack(s.trackLength,
                         FlyIn(d * 300.0f + Vec3{0, 0, -1500}, d * 300.0f, 44.0f + 3 * i,
@@ -75,8 +75,8 @@ Scene MakeLoadingScene() {
       [](double t) {
         float k = Ease(static_cast<float>(t / 65));
         float a = 0.9f + 0.05f * static_cast<float>(t);
-        float r = 1100 - 520 * k;
-        return Vec3{r * std::cos(a), r * std::sin(a), 420 - 250 * k};
+        float r = 900 - 380 * k;
+        return Vec3{r * std::cos(a), r * std::sin(a), 330 - 200 * k};
       },
       [](double t) { return Vec3{0, 0, 30 - 30 * Ease(static_cast<float>(t / 65))}; });
   FinishScene(s);

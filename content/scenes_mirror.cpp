@@ -12,7 +12,7 @@ namespace {
 Light HallLight() {
   Light l;
   l.direction = {-0.5f, -0.6f, 0.8f};
-  l.ambient = 0.22f;
+  l.ambient = 0.32f;
   l.diffuse = 0.85f;
   l.lightColour = {1.0f, 0.92f, 0.8f};
   l.skyColour = {0.3f, 0.4f, 0.6f};
@@ -23,8 +23,8 @@ Light HallLight() {
 float FloorShade(float z) { return 0.5f + 0.5f * Smooth(0, 140, z); }
 
 Mesh Spire() {
-  Mesh m = MakeCylinder({0, 0, 0}, 120, 0, 30, 48, true);
-  m.Append(MakeCylinder({0, 0, 0}, 90, 30, 60, 48, true));
+  Mesh m = MakeCylinder({0, 0, 0}, 110, 16, 36, 48, true);
+  m.Append(MakeCylinder({0, 0, 0}, 84, 36, 60, 48, true));
   // a fluted star prism turning as it rises, narrowing to a point
   m.Append(MakeGrid(64, 48, [](float u, float v) {
     float a = u * 2 * kPi, z = 60 + v * 380;
@@ -56,14 +56,14 @@ Scene MakeMirrorScene() {
   int metal = AddMaterial(s, "metal1");
   int floorMat = AddMaterial(s, "floor1", 0, 0, 1, 1);
   int marble = AddMaterial(s, "marble1");
-  int orb = AddMaterial(s, "plasma1");
+  int orb = AddMaterial(s, "nebula1", 0.5f);  // glowing, added in both passes
   Light light = HallLight();
 
   // 0: the spire.
   {
     Mesh m = Spire();
     BakeLight(m, light, [](Vec3 p, Vec3) {
-      return Lerp({0.7f, 0.75f, 0.9f}, {1.0f, 0.85f, 0.6f}, Smooth(60, 440, p.z)) *
+      return Lerp({1.0f, 1.05f, 1.2f}, {1.4f, 1.15f, 0.8f}, Smooth(60, 440, p.z)) *
              FloorShade(p.z);
     });
     AddObject(s, m, metal);
@@ -78,15 +78,16 @@ Scene MakeMirrorScene() {
       Vec3 p = m.pos[i];
       m.uv[i] = {p.x / 320, p.y / 320};
       float r = std::sqrt(p.x * p.x + p.y * p.y);
-      float fade = 1 - Smooth(300, 2500, r);
-      m.col[i] = Vec3{0.35f, 0.4f, 0.55f} * (0.15f + 0.85f * fade);
+      // bright enough to read as a polished surface over the reflection it lets through
+      float fade = 1 - Smooth(400, 2500, r);
+      m.col[i] = Vec3{0.55f, 0.6f, 0.75f} * (0.2f + 0.8f * fade);
     }
     AddObject(s, m, floorMat);
   }
   // 2..9: the columns, each standing at its own origin (so its reflection hangs below it).
   for (int i = 0; i < 8; ++i) {
     float a = 2 * kPi * i / 8 + kPi / 8;
-    Vec3 at = {820 * std::cos(a), 820 * std::sin(a), 0};
+    Vec3 at = {720 * std::cos(a), 720 * std::sin(a), 0};
     Mesh m = Column({0, 0, 0});
     BakeLight(m, light, [](Vec3 p, Vec3) { return Vec3{0.95f, 0.92f, 0.88f} * FloorShade(p.z); });
     AddObject(s, m, marble, MakeStillTrack(s.trackLength, at));
@@ -94,7 +95,10 @@ Scene MakeMirrorScene() {
   // 10, 11: two orbs circling the spire on the plane, hovering above their origins.
   for (int i = 0; i < 2; ++i) {
     Mesh m = MakeSphere({0, 0, 190.0f + 130 * i}, 52.0f - 10 * i, 24, 16);
-    BakeLight(m, light, Hsv(0.08f + 0.5f * i, 0.35f, 1.0f));
+    m.Recolor([i](Vec3, Vec3 n, int32_t) {
+      // brighter towards the rim, like a glowing haze seen through
+      return Hsv(0.08f + 0.5f * i, 0.4f, 1.0f) * (0.6f + 0.4f * (1 - std::fabs(n.z)));
+    });
     float radius = 330.0f + 40 * i, speed = (i ? -0.045f : 0.06f), phase = 2.0f * i;
     AddObject(s, m, orb, MakeTrack(s.trackLength, [=](double t) {
                 float a = phase + speed * static_cast<float>(t);
@@ -103,8 +107,8 @@ Scene MakeMirrorScene() {
   }
   // 12: steps around the spire's foot.
   {
-    Mesh m = MakeCylinder({0, 0, 0}, 260, 0, 12, 64, true);
-    m.Append(MakeCylinder({0, 0, 0}, 200, 12, 24, 64, true));
+    Mesh m = MakeCylinder({0, 0, 0}, 175, 0, 8, 64, true);
+    m.Append(MakeCylinder({0, 0, 0}, 148, 8, 16, 64, true));
     BakeLight(m, light, Vec3{0.8f, 0.8f, 0.85f});
     AddObject(s, m, marble);
   }
@@ -114,7 +118,7 @@ Scene MakeMirrorScene() {
       [](double t) {
         float k = static_cast<float>(t);
         float a = -2.2f + 0.035f * k;
-        float r = 640 - 2.5f * k;
+        float r = 540 - 2.0f * k;
         return Vec3{r * std::cos(a), r * std::sin(a), 300 - 2.5f * k};
       },
       [](double t) {

@@ -57,9 +57,9 @@ Mesh Wall(float x0, float x1) {
     m.uv[i] = {m.uv[i].u, x / 400};
     float rib = std::fmod(x - kStartX, kRibSpacing) / kRibSpacing;
     float nearRib = std::min(rib, 1 - rib) * kRibSpacing;
-    float occlusion = 0.45f + 0.55f * Smooth(0, 110, nearRib);
-    float stripe = 0.55f + 0.45f * std::pow(0.5f + 0.5f * std::cos(3 * a + x / 260), 3.0f);
-    float top = 0.75f + 0.25f * std::sin(a);
+    float occlusion = 0.6f + 0.4f * Smooth(0, 110, nearRib);
+    float stripe = 0.75f + 0.45f * std::pow(0.5f + 0.5f * std::cos(3 * a + x / 260), 3.0f);
+    float top = 0.85f + 0.25f * std::sin(a);
     // a lit strip along the floor
     float floorLight = std::exp(-std::pow((a - 1.5f * kPi) / 0.25f, 2.0f)) * 0.8f;
     Vec3 c = SectionColour(x) * (occlusion * stripe * top) + Vec3{1, 0.9f, 0.7f} * floorLight;
