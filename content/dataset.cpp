@@ -4,6 +4,8 @@
 #include "content/scene_writer.h"
 #include "content/scenes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -260,9 +262,20 @@ std::vector<std::string> CheckDataSet(const DataSet& data) {
     c.Fail("vorlanix.kvo", "objects 4 and 21 need position tracks");
   if (title.objects[21].vertexCount > title.objects[4].vertexCount)
     c.Fail("vorlanix.kvo", "object 21 has more vertices than object 4");
-  for (int i = 22; i <= 29; ++i)
-    if (title.objects[i].hasPosition)
+  for (int i = 22; i <= 29; ++i) {
+    const SceneObject& o = title.objects[i];
+    if (o.hasPosition)
       c.Fail("vorlanix.kvo", "ghost " + N(i) + " gets its track at load time, not from the file");
+    // The ghosts are moved along another object's track, so they must sit about their origin.
+    Vec3 lo = (*o.vertices)[0], hi = lo;
+    for (const Vec3& v : *o.vertices) {
+      lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+      hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    float cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (lo.z + hi.z) / 2;
+    if (std::sqrt(cx * cx + cy * cy + cz * cz) > 50)
+      c.Fail("vorlanix.kvo", "ghost " + N(i) + " is not built about its own origin");
+  }
 
   // Tunnel: the flares are placed in the frame of the last object drawn, so it must stay put.
   const Scene& tunnel = *FindScene(data, "tunnel.kvo");
@@ -270,6 +283,20 @@ std::vector<std::string> CheckDataSet(const DataSet& data) {
     c.Fail("tunnel.kvo", "the last object must not move (the flares are placed in its frame)");
   if (data.flares.size() < 51)
     c.Fail("flares.dat", "holds " + N(data.flares.size()) + " records, needs 51");
+  // Each flare floats near the camera's path through the tube (where the viewer passes it).
+  const Track& eye = tunnel.cameras[0].eyeTrack;
+  for (size_t i = 0; i < data.flares.size() && i < 51; ++i) {
+    float best = 1e30f;
+    for (int k = 0; k < tunnel.trackLength; k += 3) {
+      Vec3 d = {(*eye)[k].x - data.flares[i].x, (*eye)[k].y - data.flares[i].y,
+                (*eye)[k].z - data.flares[i].z};
+      best = std::min(best, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    }
+    if (best > 200) {
+      c.Fail("flares.dat", "record " + N(i) + " lies away from the camera's path");
+      break;
+    }
+  }
 
   int ticks = SceneLoadingTicks(data);
   if (ticks != kSceneLoadingTicks)

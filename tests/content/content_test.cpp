@@ -104,6 +104,12 @@ const BreakCase kBreakCases[] = {
        Scene& s = SceneOf(d, "vorlanix.kvo");
        std::swap(s.objects[4], s.objects[21]);
      }},
+    {"ghost built away from its origin", "vorlanix.kvo",
+     [](DataSet& d) {
+       for (Vec3& v : *SceneOf(d, "vorlanix.kvo").objects[24].vertices)
+         v.x += 400;
+     }},
+    {"flare outside the tube", "flares.dat", [](DataSet& d) { d.flares[17].z += 900; }},
     {"one object too many", "loading display",
      [](DataSet& d) {
        Scene& s = SceneOf(d, "tunnel.kvo");
