@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -63,6 +64,38 @@ struct View {
   }
 };
 
+// Each picture is made once and shared by the tests below; the determinism test makes its
+// own second copies to compare.
+const std::vector<uint8_t> &Cached(const std::string &key,
+                                   std::vector<uint8_t> (*make)(const std::string &)) {
+  static std::map<std::string, std::vector<uint8_t>> cache;
+  auto it = cache.find(key);
+  if (it == cache.end())
+    it = cache.emplace(key, make(key)).first;
+  return it->second;
+}
+
+const std::vector<uint8_t> &Material(const std::string &name) {
+  return Cached("m:" + name, [](const std::string &k) { return MakeMaterialTexture(k.substr(2)); });
+}
+const std::vector<uint8_t> &Flare() {
+  return Cached("flare", [](const std::string &) { return MakeLensFlare(); });
+}
+const std::vector<uint8_t> &Scroller() {
+  return Cached("scroller", [](const std::string &) { return MakeScroller(); });
+}
+const std::vector<uint8_t> &Logo() {
+  return Cached("logo", [](const std::string &) { return MakeLogo(); });
+}
+const std::vector<uint8_t> &Caption(int i) {
+  return Cached("c:" + std::to_string(i),
+                [](const std::string &k) { return MakeCaption(std::stoi(k.substr(2))); });
+}
+const std::vector<uint8_t> &Picture(int i) {
+  return Cached("p:" + std::to_string(i),
+                [](const std::string &k) { return MakePicture(std::stoi(k.substr(2))); });
+}
+
 const char *const kMaterialNames[] = {
     "glow",    "ring",   "beam",   "nebula", "stars",  "grid",  "panel", "screen0",
     "metal",   "rock",   "marble", "floor",  "water",  "lava",  "ice",   "wood",
@@ -71,36 +104,35 @@ const char *const kMaterialNames[] = {
 
 TEST(Images, EveryPictureHasItsSize) {
   struct Case {
-    std::vector<uint8_t> bytes;
-    size_t size;
+    size_t got, want;
   };
   std::vector<Case> cases = {
-      {MakeLensFlare(), 256 * 256 * 3},
-      {MakeScroller(), 512 * 1024 * 3},
-      {MakeLogo(), 512 * 512 * 3},
+      {Flare().size(), 256 * 256 * 3},
+      {Scroller().size(), 512 * 1024 * 3},
+      {Logo().size(), 512 * 512 * 3},
   };
   for (int i = 0; i < 13; ++i)
-    cases.push_back({MakeCaption(i), 256 * 32 * 3});
+    cases.push_back({Caption(i).size(), 256 * 32 * 3});
   for (int i = 0; i < 11; ++i)
-    cases.push_back({MakePicture(i), 256 * 256 * 3});
+    cases.push_back({Picture(i).size(), 256 * 256 * 3});
   for (const char *name : kMaterialNames)
-    cases.push_back({MakeMaterialTexture(name), 256 * 256 * 3});
+    cases.push_back({Material(name).size(), 256 * 256 * 3});
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(cases[i].bytes.size(), cases[i].size) << i;
+    EXPECT_EQ(cases[i].got, cases[i].want) << i;
 }
 
 TEST(Images, SameBytesOnEveryCall) {
-  EXPECT_EQ(MakeLensFlare(), MakeLensFlare());
-  EXPECT_EQ(MakeScroller(), MakeScroller());
-  EXPECT_EQ(MakeLogo(), MakeLogo());
-  EXPECT_EQ(MakeCaption(7), MakeCaption(7));
-  EXPECT_EQ(MakePicture(4), MakePicture(4));
+  EXPECT_EQ(Flare(), MakeLensFlare());
+  EXPECT_EQ(Scroller(), MakeScroller());
+  EXPECT_EQ(Logo(), MakeLogo());
+  EXPECT_EQ(Caption(7), MakeCaption(7));
+  EXPECT_EQ(Picture(4), MakePicture(4));
   for (const char *name : {"panel", "circuit", "stars", "beam", "screen3"})
-    EXPECT_EQ(MakeMaterialTexture(name), MakeMaterialTexture(name)) << name;
+    EXPECT_EQ(Material(name), MakeMaterialTexture(name)) << name;
 }
 
 TEST(Images, LensFlareIsLightOnBlackWithBlackEdges) {
-  const std::vector<uint8_t> img = MakeLensFlare();
+  const std::vector<uint8_t> &img = Flare();
   const View v{img, 256, 256};
   EXPECT_LE(v.MaxBorder(8), 2);
   EXPECT_GE(v.MaxIn(124, 124, 132, 132), 240); // white-hot core
@@ -111,7 +143,7 @@ TEST(Images, LensFlareIsLightOnBlackWithBlackEdges) {
 TEST(Images, CaptionsShowLightWordsOnBlack) {
   std::set<std::vector<uint8_t>> seen;
   for (int i = 0; i < 13; ++i) {
-    const std::vector<uint8_t> img = MakeCaption(i);
+    const std::vector<uint8_t> &img = Caption(i);
     const View v{img, 256, 32};
     EXPECT_EQ(v.MaxBorder(1), 0) << i;
     // Letters in the middle band, most of the strip black.
@@ -124,7 +156,7 @@ TEST(Images, CaptionsShowLightWordsOnBlack) {
 }
 
 TEST(Images, ScrollerStartsAtTheTopAndIsMostlyBlack) {
-  const std::vector<uint8_t> img = MakeScroller();
+  const std::vector<uint8_t> &img = Scroller();
   const View v{img, 512, 1024};
   EXPECT_EQ(v.MaxBorder(1), 0);
   EXPECT_GE(v.CountAtLeast(0, 0, 512, 128, 200), 500);    // the title
@@ -133,7 +165,7 @@ TEST(Images, ScrollerStartsAtTheTopAndIsMostlyBlack) {
 }
 
 TEST(Images, LogoLeavesTheUpperThirdBlack) {
-  const std::vector<uint8_t> img = MakeLogo();
+  const std::vector<uint8_t> &img = Logo();
   const View v{img, 512, 512};
   EXPECT_EQ(v.MaxIn(0, 0, 512, 171), 0);
   EXPECT_EQ(v.MaxBorder(1), 0);
@@ -144,7 +176,7 @@ TEST(Images, LogoLeavesTheUpperThirdBlack) {
 TEST(Images, PicturesAreOpaqueColourfulAndDifferent) {
   std::set<std::vector<uint8_t>> seen;
   for (int i = 0; i < 11; ++i) {
-    const std::vector<uint8_t> img = MakePicture(i);
+    const std::vector<uint8_t> &img = Picture(i);
     const View v{img, 256, 256};
     long lit = 0, colourful = 0;
     for (int y = 4; y < 252; ++y)
@@ -166,14 +198,14 @@ TEST(Images, PicturesAreOpaqueColourfulAndDifferent) {
 
 TEST(Images, AdditiveMaterialsAreLightOnBlack) {
   for (const char *name : {"glow", "ring", "ring3", "nebula", "stars", "grid", "beam"}) {
-    const std::vector<uint8_t> img = MakeMaterialTexture(name);
+    const std::vector<uint8_t> &img = Material(name);
     const View v{img, 256, 256};
     EXPECT_GE(v.CountAtLeast(0, 0, 256, 256, 160), 100) << name;
     EXPECT_GE(v.CountAtLeast(0, 0, 256, 256, 0) - v.CountAtLeast(0, 0, 256, 256, 24), 256 * 256 / 5)
         << name;
   }
   for (const char *name : {"glow", "ring", "ring5"}) {
-    const std::vector<uint8_t> img = MakeMaterialTexture(name);
+    const std::vector<uint8_t> &img = Material(name);
     EXPECT_LE((View{img, 256, 256}.MaxBorder(2)), 3) << name;
   }
 }
@@ -181,7 +213,7 @@ TEST(Images, AdditiveMaterialsAreLightOnBlack) {
 TEST(Images, RepeatingMaterialsTileWithoutSeams) {
   for (const char *name : {"metal", "rock", "floor", "grid", "tunnel", "water", "marble", "lava",
                            "ice", "wood", "circuit", "plasma", "nebula", "stars", "morph"}) {
-    const std::vector<uint8_t> img = MakeMaterialTexture(name);
+    const std::vector<uint8_t> &img = Material(name);
     const View v{img, 256, 256};
     double across = 0, down = 0;
     for (int i = 0; i < 255; ++i) {
@@ -197,12 +229,12 @@ TEST(Images, RepeatingMaterialsTileWithoutSeams) {
 TEST(Images, MaterialNamesPickDifferentTextures) {
   std::set<std::vector<uint8_t>> seen;
   for (const char *name : kMaterialNames)
-    seen.insert(MakeMaterialTexture(name));
+    seen.insert(Material(name));
   for (int d = 0; d < 10; ++d)
-    seen.insert(MakeMaterialTexture("screen" + std::to_string(d)));
+    seen.insert(Material("screen" + std::to_string(d)));
   EXPECT_EQ(seen.size(), std::size(kMaterialNames) + 9); // "screen0" is in both lists
   // An unknown name still gets a colourful picture.
-  const std::vector<uint8_t> img = MakeMaterialTexture("qq7");
+  const std::vector<uint8_t> &img = Material("qq7");
   const View v{img, 256, 256};
   EXPECT_GE(v.CountAtLeast(0, 0, 256, 256, 128), 256 * 256 / 4);
 }
