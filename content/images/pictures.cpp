@@ -18,17 +18,30 @@ Rgb Palette(float t, Rgb a, Rgb b, Rgb c, Rgb d) {
           a.b + b.b * std::cos(tau * (c.b * t + d.b))};
 }
 
+// A gradient through fixed colour stops, wrapping round: t in turns.
+Rgb Stops(float t, const Rgb *stops, int count) {
+  t = Fract(t) * count;
+  const int i = static_cast<int>(t) % count;
+  const float f = t - std::floor(t);
+  return Mix(stops[i], stops[(i + 1) % count], f * f * (3.0f - 2.0f * f));
+}
+
+// The old-school plasma: sines of position and distance, through a sunset palette, with
+// faint contour lines that give it depth.
 void Plasma(Canvas &c) {
+  const Rgb stops[6] = {{0.05f, 0.03f, 0.25f}, {0.45f, 0.1f, 0.6f}, {0.95f, 0.2f, 0.5f},
+                        {1.0f, 0.6f, 0.15f},   {1.0f, 0.95f, 0.6f}, {0.2f, 0.6f, 0.85f}};
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float u = x / 256.0f, v = y / 256.0f;
-      float s = std::sin(u * 14.0f) + std::sin((v * 11.0f + u * 5.0f)) +
-                std::sin(std::sqrt((u - 0.3f) * (u - 0.3f) + (v - 0.7f) * (v - 0.7f)) * 26.0f) +
-                std::sin(std::sqrt((u - 0.8f) * (u - 0.8f) + (v - 0.2f) * (v - 0.2f)) * 19.0f);
-      s = s * 0.25f;
-      c.Set(x, y,
-            Palette(s * 0.8f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f},
-                    {0.0f, 0.33f, 0.67f}));
+      float s = std::sin(u * 12.0f + std::sin(v * 5.0f) * 1.5f) + std::sin(v * 10.0f + u * 4.0f) +
+                std::sin(std::hypot(u - 0.3f, v - 0.7f) * 28.0f) +
+                std::sin(std::hypot(u - 0.85f, v - 0.25f) * 20.0f);
+      s *= 0.25f;
+      Rgb col = Stops(s * 0.9f + 0.5f, stops, 6);
+      const float contour = std::pow(std::fabs(std::sin(s * 3.0f * kPi)), 40.0f);
+      col = col * (0.85f + 0.15f * std::sin(s * 9.0f)) + Rgb{1.0f, 1.0f, 1.0f} * (contour * 0.25f);
+      c.Set(x, y, col);
     }
 }
 
