@@ -304,6 +304,26 @@ TEST_F(DemoAssetsTest, AShortLogoIsUploadedPaddedAndRefusedByTheCheck) {
   EXPECT_EQ(fault, "vorlanix.raw: needs at least 786432 bytes, has 1000");
 }
 
+// Data short of the fixed indices: loading neither reads nor writes out of bounds (the
+// sanitizer build watches), and the check names the first fault afterwards.
+TEST_F(DemoAssetsTest, DataShortOfTheFixedIndicesLoadsSafelyAndIsRefused) {
+  WriteScene("loading.kvo", MakeScene(900, 0, 0, 10)); // an object needs a material
+  WriteScene("d1.kvo", MakeScene(100, 0, 0, 10));
+  WriteScene("s1.kvo", MakeScene(300, 3, 1, 10));
+  WriteScene("1.kvo", MakeScene(400, 0, 0, 10));
+  WriteScene("hal.kvo", MakeScene(700, 1, 5, 10));
+  WriteScene("vorlanix.kvo", MakeScene(800, 12, 3, 10));
+  LoadFlarePositions();
+  LoadDemoAssets();
+  EXPECT_EQ(DemoAssets.EndSceneTextures[1], DemoAssets.EndScene.materials[4].textureId);
+  EXPECT_EQ(DemoAssets.EndSceneTextures[2], 0u); // material 5 does not exist
+  EXPECT_EQ(DemoAssets.EndSceneTextures[0], DemoAssets.EndScene.materials[3].textureId);
+  EXPECT_TRUE(DemoAssets.TitleScene.objects[11].visible);
+  std::string fault;
+  EXPECT_FALSE(CheckDemoAssets(&fault));
+  EXPECT_EQ(fault, "loading.kvo: needs at least 1 material, has 0");
+}
+
 // ---- flares ------------------------------------------------------------------------------------
 
 TEST_F(DemoAssetsTest, FlaresAreJitteredTheSameWayOnEveryRun) {

@@ -135,6 +135,24 @@ TEST_F(OverlaysTest, PictureSlotsSlideInRestAndSlideOut) {
   }
 }
 
+// Each step reads the position anew: the phase comes from the second reading, the slot from
+// the third.
+TEST_F(OverlaysTest, PhaseAndSlotComeFromTheirOwnReadings) {
+  FakeMusicScript({3200000, 3100000 + 745000, 3100000 + 1490000 + 10});
+  PictureOverlay();
+  EXPECT_EQ(FakeMusicReads(), 3);
+  const std::vector<GlCall> v = Vertices();
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(GlState().boundTexture2D, 201u);
+  EXPECT_EQ(v[0], Gl("glVertex2f", {0.9f, -0.5f - PictureOffsets[1]})); // right, resting
+
+  GlRecorderClear();
+  FakeMusicScript({3100000, 3200000});
+  PictureOverlay();
+  EXPECT_EQ(FakeMusicReads(), 1);
+  EXPECT_EQ(GlCallCount(), 0u);
+}
+
 TEST_F(OverlaysTest, SlotsSitAtTheirListedHeights) {
   // Top edges -0.5 - offset of slots 0 to 10.
   const float kTops[11] = {-0.2f, 0.8f, -0.4f, 0.4f, -0.1f, 0.2f, 0.5f, -0.1f, 0.2f, 0.4f, -0.3f};
