@@ -615,7 +615,7 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
   uint8_t* out = fillStart + (produced - chunkStart);
   uint64_t history = kWindowSize + (produced - chunkStart);
   if (history > produced) history = produced;
-  memcpy(out - history, dest + (produced - history), history);
+  if (history > 0) memcpy(out - history, dest + (produced - history), history);
   const uint8_t* histBegin = out - history;
   for (;;) {
     int result = Run(s, out, fillEnd, histBegin);
