@@ -1,9 +1,10 @@
 // The arrangement: which notes play when, section by section, and the master chain.
 //
 // Every section begins exactly where the picture changes, on a downbeat. Each keeps a whole
-// number of beats, so the tempo moves a little between sections (116 to 121 beats a minute)
-// instead of letting the cuts drift off the beat. The tunnel's tempo, about 120.3, keeps the
-// captions (one a second) on every second beat within a tenth of a beat.
+// number of beats, so the tempo moves a little between sections (116 to 122 beats a minute)
+// instead of letting the cuts drift off the beat. Under the tunnel's captions (one every
+// 176924 bytes) the beat is exactly half a caption long, and every caption changes on the
+// offbeat between two kicks.
 #include "content/music/music.h"
 
 #include "content/music/dsp.h"
@@ -16,11 +17,30 @@
 
 namespace {
 
-// A section starts at `begin` (frames) and counts beats of `beat` frames.
+// From `beat` on, a section's beats last `frames`.
+struct TempoChange {
+  double beat, frames;
+};
+
+// A section starts at `begin` (frames) and counts beats of `beat` frames, up to two tempo
+// changes later.
 struct Section {
   double begin;
   double beat;
-  double At(double beats) const { return begin + beats * beat; }
+  TempoChange changes[2] = {{1e9, 0.0}, {1e9, 0.0}};
+
+  double At(double beats) const {
+    double frame = begin, from = 0.0, length = beat;
+    for (const TempoChange &c : changes) {
+      if (beats <= c.beat)
+        break;
+      frame += (c.beat - from) * length;
+      from = c.beat;
+      length = c.frames;
+    }
+    return frame + (beats - from) * length;
+  }
+  double Span(double from, double to) const { return At(to) - At(from); }
 };
 
 // Positions where the picture changes, in frames (bytes / 4).
@@ -28,10 +48,12 @@ constexpr Section kIntro{0.0, 21500.0};                  // 0 .. 430000, 20 beat
 constexpr Section kIntroLogo{430000.0, 342500.0 / 15.0}; // .. 772500, 15 beats
 constexpr Section kCycle{772500.0, 22500.0};             // .. 1065000, 13 beats
 constexpr Section kMorph{1065000.0, 22500.0};            // .. 1357500, 13 beats
-constexpr Section kTunnel{1357500.0, 22000.0};           // .. 2237500, 40 beats
-constexpr Section kMirror{2237500.0, 21875.0};           // .. 3112500, 40 beats
-constexpr Section kGhost{3112500.0, 22031.25};           // .. 4875000, 80 beats
-constexpr Section kEnd{4875000.0, 22050.0};              // the show ends at 5650000
+// The tunnel: 14.5 beats up to the first caption change (6688462 bytes), 22 beats of exactly
+// half a caption, 3.5 beats to the mirror: 40 in all, at 122.0, 119.6 and 117.4 a minute.
+constexpr Section kTunnel{1357500.0, 314615.5 / 14.5, {{14.5, 22115.5}, {36.5, 78843.5 / 3.5}}};
+constexpr Section kMirror{2237500.0, 21875.0}; // .. 3112500, 40 beats
+constexpr Section kGhost{3112500.0, 22031.25}; // .. 4875000, 80 beats
+constexpr Section kEnd{4875000.0, 22050.0};    // the show ends at 5650000
 
 // The intro's two flickers of blue.
 constexpr double kFlickerOne = 190000.0, kFlickerOneEnd = 210000.0;
@@ -140,7 +162,7 @@ void BassLine(Score &s, const Section &sec, const Progression &prog, double from
       ++steps;
     const int root = ChordAt(prog, b).bass;
     const int pitch = root + (c == 'o' ? 12 : c == '5' ? 7 : 0);
-    Note &n = s.Add(Voice::Bass, sec.At(b), steps * 0.25 * sec.beat - 300.0, pitch, velocity);
+    Note &n = s.Add(Voice::Bass, sec.At(b), sec.Span(b, b + steps * 0.25) - 300.0, pitch, velocity);
     n.param = cutoff;
   }
 }
@@ -154,7 +176,7 @@ void Pads(Score &s, const Section &sec, const Progression &prog, double end, dou
       continue;
     const Chord &c = *prog[i].chord;
     for (int k = 0; k < 4; ++k) {
-      Note &n = s.Add(Voice::Pad, sec.At(from), (to - from) * sec.beat, c.tones[k],
+      Note &n = s.Add(Voice::Pad, sec.At(from), sec.Span(from, to), c.tones[k],
                       velocity * (k == 3 ? 0.7 : 1.0));
       n.param = cutoff;
       n.attack = attack;
@@ -220,8 +242,8 @@ void Melody(Score &s, const Section &sec, double from, double to, const char *te
     while (i + len < tokens.size() && tokens[i + len] == "-")
       ++len;
     const double beats = std::min(0.5 * len, to - b);
-    s.Add(voice, sec.At(b), beats * sec.beat - 600.0, NoteNumber(t.c_str()) + transpose, velocity,
-          pan);
+    s.Add(voice, sec.At(b), sec.Span(b, b + beats) - 600.0, NoteNumber(t.c_str()) + transpose,
+          velocity, pan);
   }
 }
 
@@ -426,7 +448,7 @@ void GhostPart(Score &s) {
   BassLine(s, x, prog, 24, 38, "..x-..x-..x-..o-", 0.45, 600);
   Melody(s, x, 24, 38, kThemeA, Voice::Lead, 0.18);
   // 38-48: the ghosts die; only a pulse and a rising wind.
-  s.Add(Voice::Glitch, x.At(38), 0.5 * x.beat, 0.0, 0.18);
+  s.Add(Voice::Glitch, x.At(38), x.Span(38, 38.5), 0.0, 0.18);
   Crash(s, x.At(38), 0.3);
   for (double b = 38; b < 48; b += 4) {
     const double end = std::min(b + 4, 48.0);

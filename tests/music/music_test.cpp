@@ -183,6 +183,25 @@ TEST(Soundtrack, TheMiddleIsLouderThanTheIntroAndTheGhostsBreathe) {
   EXPECT_GT(climax, dimmed + 1.5);
 }
 
+// Where the picture cuts, the music hits: the 50 ms after each cut are louder than the 50 ms
+// before it.
+TEST(Soundtrack, SectionsChangeWhereThePictureChanges) {
+  const Decoded &d = Audio();
+  ASSERT_TRUE(d.ok) << d.error;
+  const uint32_t kCuts[] = {1720000, 3090000, 4260000, 5430000, 8950000, 12450000, 19500000};
+  for (uint32_t cut : kCuts) {
+    EXPECT_GT(LevelDb(d.pcm, cut, cut + 8820), LevelDb(d.pcm, cut - 8820, cut) + 3.0)
+        << "cut at " << cut;
+  }
+}
+
+TEST(Soundtrack, FadesWithThePictureBeforeTheEndPart) {
+  const Decoded &d = Audio();
+  ASSERT_TRUE(d.ok) << d.error;
+  // The ghosts' picture sinks to black from 19300000 to 19500000; so does the music.
+  EXPECT_LT(LevelDb(d.pcm, 19440000, 19500000), LevelDb(d.pcm, 19100000, 19300000) - 12.0);
+}
+
 TEST(Soundtrack, TheIntroFlickersAreAccented) {
   const Decoded &d = Audio();
   ASSERT_TRUE(d.ok) << d.error;
@@ -200,19 +219,28 @@ TEST(Soundtrack, HasAStereoImage) {
   EXPECT_LT(side, mid - 3.0);  // not a hole in the middle
 }
 
-// While the captions change (one every 176924 bytes), the kick marks every beat of about
-// 88000 bytes: each beat's first 25 ms is clearly louder than the 25 ms before it.
-TEST(Soundtrack, TheTunnelKeepsASteadyBeatUnderTheCaptions) {
+// The captions change every 176924 bytes, at 6600000 + 176924 * (k + 0.5). The kick sits
+// exactly half a beat (44231 bytes) before and after every change, so the captions ride the
+// offbeat: each kick's first 25 ms is clearly louder than the 25 ms before it.
+TEST(Soundtrack, TheTunnelBeatLocksToTheCaptions) {
   const Decoded &d = Audio();
   ASSERT_TRUE(d.ok) << d.error;
-  const uint32_t tunnel = 5430000, beat = 88000, window = 4410;
-  int marked = 0, beats = 0;
-  for (uint32_t at = tunnel + beat; at < 8800000; at += beat, ++beats) {
-    if (LevelDb(d.pcm, at, at + window) > LevelDb(d.pcm, at - window, at) + 3.0)
-      ++marked;
+  const auto onset = [&](uint32_t at) {
+    const uint32_t window = 4410;
+    return LevelDb(d.pcm, at, at + window) - LevelDb(d.pcm, at - window, at);
+  };
+  int marked = 0, kicks = 0;
+  for (uint32_t k = 0; k < 12; ++k) {
+    const uint32_t change = 6600000 + 176924 * k + 88462;
+    for (uint32_t kick : {change - 44231, change + 44231}) {
+      ++kicks;
+      // The kick is the strongest onset around: a quarter of a beat off there is less.
+      if (onset(kick) > 3.0 && onset(kick) > onset(kick + 22115) &&
+          onset(kick) > onset(kick - 22115))
+        ++marked;
+    }
   }
-  EXPECT_GE(beats, 35);
-  EXPECT_GE(marked, beats - 2);
+  EXPECT_EQ(marked, kicks);
 }
 
 TEST(Soundtrack, EndsClearlyAfterTheShow) {
