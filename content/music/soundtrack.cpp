@@ -167,8 +167,9 @@ void BassLine(Score &s, const Section &sec, const Progression &prog, double from
   }
 }
 
+// Sustained chords. With `octavesPerBeat` the filter opens (or closes) steadily through them.
 void Pads(Score &s, const Section &sec, const Progression &prog, double end, double velocity,
-          double cutoff, double attack, double release) {
+          double cutoff, double attack, double release, double octavesPerBeat = 0.0) {
   for (size_t i = 0; i < prog.size(); ++i) {
     const double from = prog[i].beat;
     const double to = i + 1 < prog.size() ? prog[i + 1].beat : end;
@@ -178,7 +179,8 @@ void Pads(Score &s, const Section &sec, const Progression &prog, double end, dou
     for (int k = 0; k < 4; ++k) {
       Note &n = s.Add(Voice::Pad, sec.At(from), sec.Span(from, to), c.tones[k],
                       velocity * (k == 3 ? 0.7 : 1.0));
-      n.param = cutoff;
+      n.param = cutoff * dsp::Exp2((from - prog.front().beat) * octavesPerBeat);
+      n.sweepOctaves = (to - from) * octavesPerBeat;
       n.attack = attack;
       n.release = release;
     }
@@ -349,7 +351,8 @@ void MorphPart(Score &s) {
   const Section &x = kMorph;
   const Progression prog{{0, &kAm}, {4, &kF}, {8, &kE}};
   Crash(s, x.At(0), 0.4);
-  Pads(s, x, prog, 13, 0.07, 2400, 0.05, 0.5);
+  // The shape flows: the chords open up from dark to bright.
+  Pads(s, x, prog, 13, 0.075, 600, 0.05, 0.5, 0.17);
   Drums(s, x, 0, 12, "x...", Voice::Kick, 0.9, 0, 0.45);
   Drums(s, x, 0, 12, "....x...", Voice::Clap, 0.42);
   Drums(s, x, 0, 13, "..x.", Voice::Hat, 0.17, 0.18, 0.0, 0.15);
@@ -495,6 +498,10 @@ void EndPart(Score &s) {
   Arp(s, x, prog, 8, 32, 0.5, kArpUp, 1, 0.08, 0.35);
   Melody(s, x, 16, 32, kThemeA, Voice::Lead, 0.15);
   Roll(s, x, 30, 32, 0.1, 0.45);
+  // The end scene's screens glitch now and then; so does the music, quietly, between phrases.
+  for (double b : {7.5, 15.5, 23.5}) {
+    s.Add(Voice::Glitch, x.At(b), x.Span(b, b + 0.5), 0.0, 0.09);
+  }
   // The last chord: A major, held, ringing out after the show has ended.
   Crash(s, x.At(32), 0.5);
   s.Kick(x.At(32), 0.9, 0.0);

@@ -260,6 +260,12 @@ void RenderPad(const Note &n, Writer &w) {
   filterRight.Set(n.param * 1.07, 0.7);
   const long long attack = std::max<long long>(Frames(n.attack), 64);
   for (long long i = 0; i < w.End(count); ++i) {
+    if (n.sweepOctaves != 0.0 && (i & 15) == 0) {
+      const double x = std::min(1.0, static_cast<double>(i) / static_cast<double>(hold));
+      const double hz = n.param * dsp::Exp2(x * n.sweepOctaves);
+      filterLeft.Set(hz, 0.9);
+      filterRight.Set(hz * 1.07, 0.9);
+    }
     double l = 0.0, r = 0.0;
     for (int k = 0; k < 3; ++k) {
       l += left[k].Tick(stepLeft[k]);
@@ -532,7 +538,7 @@ void RenderNote(const Note &note, Mix &mix) {
     s = {0.25, 0.4, true};
     break;
   case Voice::Lead:
-    s = {0.3, 0.3, true};
+    s = {0.3, 0.3, false};
     break;
   case Voice::Bell:
     s = {0.5, 0.45, false};

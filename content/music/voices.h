@@ -13,7 +13,7 @@ enum class Voice {
   Crash,
   ReverseCrash, // swells up to the end of the note
   Bass,         // param: filter cutoff in Hz
-  Pad,          // param: filter cutoff in Hz; attack, release in seconds
+  Pad,          // param: filter cutoff in Hz (see sweep); attack, release in seconds
   Pluck,        // param: brightness 0..1
   Lead,
   Bell,
@@ -35,6 +35,7 @@ struct Note {
   double param = 0.0;
   double attack = 0.01;
   double release = 0.1;
+  double sweepOctaves = 0.0; // pads: how far the cutoff moves over the held part
   uint32_t seed = 1;
 };
 
