@@ -28,6 +28,10 @@ void SetupCamera(const Scene& scene, float time);
 void LoadCameraProjection(const Scene& scene);
 
 // ---- renderers ---------------------------------------------------------------------------
+// None of them reads outside a scene's arrays, whatever the driver has done to it: a scene
+// without a camera draws nothing at all, an object whose material index is out of range is
+// skipped, a face that points outside the (possibly shared) vertex, texture coordinate or colour
+// arrays is left out, and times before or after the tracks hold their first or last point.
 void DrawScene(const Scene& scene, float time);
 void DrawSingleObjectFlipped(const Scene& scene, float time, int32_t objectIndex, float alpha,
                              float red, float green, float blue);
@@ -41,6 +45,9 @@ void DrawSceneWire(const Scene& scene, float time);
 // names the file and the fault.
 bool LoadScene(Scene& scene, std::string_view name, std::string* error = nullptr);
 
+// A missing, unreadable or short image still gives a texture of the requested size, black
+// where the file has no bytes, and a warning on stderr that names the file. A size that is not
+// usable (not positive, or a side above 8192) uploads nothing and leaves id unchanged.
 void LoadTexture(std::string_view name, TextureId& id);
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id);
 void LoadSceneTextures(Scene& scene);
