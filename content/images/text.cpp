@@ -11,7 +11,7 @@ namespace vximg {
 
 struct TextFonts {
   FT_Library library = nullptr;
-  FT_Face faces[5] = {};
+  FT_Face faces[2] = {};
 };
 
 namespace {
@@ -24,10 +24,8 @@ const char *const kFontDirs[] = {
     "/usr/local/share/fonts/",
 };
 
-const char *const kFontFiles[] = {
-    "DejaVuSans-Bold.ttf",     "DejaVuSans.ttf",       "DejaVuSans-ExtraLight.ttf",
-    "DejaVuSansMono-Bold.ttf", "DejaVuSerif-Bold.ttf",
-};
+const char *const kFontFiles[] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"};
+constexpr int kFaceCount = 2;
 
 [[noreturn]] void FontMissing(const char *file) {
   std::fprintf(stderr, "vorlanix-content: font %s not found; tried:", file);
@@ -58,7 +56,7 @@ TextFonts *OpenTextFonts() {
     delete fonts;
     std::exit(EXIT_FAILURE);
   }
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kFaceCount; ++i) {
     for (const char *dir : kFontDirs) {
       const std::string path = std::string(dir) + kFontFiles[i];
       if (FT_New_Face(fonts->library, path.c_str(), 0, &fonts->faces[i]) == 0)

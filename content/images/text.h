@@ -7,7 +7,8 @@
 
 namespace vximg {
 
-enum class FontStyle { kSansBold, kSans, kSansLight, kMonoBold, kSerifBold };
+// Both faces come with the Debian package fonts-dejavu-core.
+enum class FontStyle { kSansBold, kSans };
 
 struct TextFonts; // the FreeType library and the faces, opened once per picture
 
