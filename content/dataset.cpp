@@ -305,6 +305,20 @@ std::vector<std::string> CheckDataSet(const DataSet& data) {
   return faults;
 }
 
+std::vector<uint8_t> FlareFile(const std::vector<Vec3>& points) {
+  std::vector<uint8_t> bytes(points.size() * 12);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const float xyz[3] = {points[i].x, points[i].y, points[i].z};
+    for (int k = 0; k < 3; ++k) {
+      uint32_t bits;
+      std::memcpy(&bits, &xyz[k], 4);
+      for (int b = 0; b < 4; ++b)
+        bytes[i * 12 + k * 4 + b] = static_cast<uint8_t>(bits >> (8 * b));
+    }
+  }
+  return bytes;
+}
+
 std::vector<Member> BuildMembers(const DataSet& data) {
   std::vector<Member> members;
   for (const NamedScene& s : data.scenes)
@@ -332,16 +346,6 @@ std::vector<Member> BuildMembers(const DataSet& data) {
   members.push_back({"end.raw", MakeScroller(), true});
   members.push_back({"vorlanix.raw", MakeLogo(), true});
 
-  std::vector<uint8_t> flares(data.flares.size() * 12);
-  for (size_t i = 0; i < data.flares.size(); ++i) {
-    const float xyz[3] = {data.flares[i].x, data.flares[i].y, data.flares[i].z};
-    for (int k = 0; k < 3; ++k) {
-      uint32_t bits;
-      std::memcpy(&bits, &xyz[k], 4);
-      for (int b = 0; b < 4; ++b)
-        flares[i * 12 + k * 4 + b] = static_cast<uint8_t>(bits >> (8 * b));
-    }
-  }
-  members.push_back({"flares.dat", flares, false});
+  members.push_back({"flares.dat", FlareFile(data.flares), false});
   return members;
 }

@@ -45,6 +45,9 @@ std::vector<std::string> CheckDataSet(const DataSet& data);
 // scroller, logo and flare table, in a fixed order.
 std::vector<Member> BuildMembers(const DataSet& data);
 
+// "flares.dat": three little-endian 32-bit reals per point.
+std::vector<uint8_t> FlareFile(const std::vector<Vec3>& flares);
+
 // The scenes whose material textures are loaded by name ("<name>.raw").
 std::vector<std::string> ScenesWithNamedTextures();
 

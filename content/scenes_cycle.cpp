@@ -55,7 +55,7 @@ std::vector<Piece> Sculpture() {
   // 10: the outer shell, drawn only as a glow.
   pieces.push_back({MakeSphere({0, 0, 30}, 200, 40, 24), 2, 0.6f});
   // 11: a ring around the waist.
-  pieces.push_back({MakeTorus({0, 0, 40}, 152, 9, 96, 12), 0, 0.3f});
+  pieces.push_back({MakeTorus({0, 0, 40}, 152, 9, 96, 12), 2, 0.3f});
   return pieces;
 }
 

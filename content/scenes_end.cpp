@@ -51,12 +51,12 @@ Scene MakeEndScene() {
   for (int i = 0; i < 8; ++i) {
     Mesh m;
     if (i < 4) {  // the big screens on the far wall, either side of the eye
-      float x = (i < 2 ? -1 : 1) * (220.0f + 200.0f * (i % 2));
-      m = Panel({x, kFront - 2, 200}, {85, 0, 0}, {0, 0, 70});
+      float x = (i < 2 ? -1 : 1) * (205.0f + 270.0f * (i % 2));
+      m = Panel({x, kFront - 2, 215}, {120, 0, 0}, {0, 0, 95});
     } else {  // two on each side wall, facing the room
       float side = (i < 6) ? -1.0f : 1.0f;
-      float y = 150.0f + 300.0f * (i % 2);
-      m = Panel({side * (kW - 2), y, 190}, {0, -side * 110.0f, 0}, {0, 0, 80});
+      float y = 120.0f + 360.0f * (i % 2);
+      m = Panel({side * (kW - 2), y, 200}, {0, -side * 150.0f, 0}, {0, 0, 100});
     }
     AddObject(s, m, screens[i]);
   }
@@ -87,7 +87,7 @@ Scene MakeEndScene() {
       s, 62,
       [](double t) {
         float k = static_cast<float>(t) / 62;
-        return Vec3{-220 + 440 * Smooth(0, 1, k), -250 + 520 * k, 190 - 30 * k};
+        return Vec3{-220 + 440 * Smooth(0, 1, k), -150 + 560 * k, 200 - 20 * k};
       },
       [](double t) {
         float k = static_cast<float>(t) / 62;

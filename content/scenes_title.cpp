@@ -163,7 +163,7 @@ Scene MakeTitleScene() {
   }
   // 2: a still pool in front of the letters.
   {
-    Mesh m = MakeDisc({0, -520, 2}, {0, 0, 1}, 560, 48, {0.35f, 0.4f, 0.6f}, {0.12f, 0.12f, 0.2f});
+    Mesh m = MakeDisc({0, -560, 2}, {0, 0, 1}, 430, 48, {0.35f, 0.4f, 0.6f}, {0.12f, 0.12f, 0.2f});
     AddObject(s, m, water);
   }
   // 3: the plinth the letters stand on.
@@ -317,7 +317,7 @@ Scene MakeTitleScene() {
         float u = static_cast<float>((t - 11) / 160);
         float a = -kPi / 2 + 0.75f * std::sin(2 * kPi * u * 1.25f);
         float r = 2000 - 950 * std::sin(kPi * std::min(1.0f, std::max(0.0f, u)));
-        float z = 160 + 420 * (0.5f - 0.5f * std::cos(2 * kPi * u * 1.5f));
+        float z = 220 + 420 * (0.5f - 0.5f * std::cos(2 * kPi * u * 1.5f));
         return Vec3{r * std::cos(a), 200 + r * std::sin(a), z};
       },
       [](double t) {

@@ -144,19 +144,6 @@ TEST_P(BreakTest, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BreakTest, ::testing::ValuesIn(kBreakCases));
 
-TEST(DataSet, ScenesAreTheSameOnEveryBuild) {
-  DataSet again = BuildDataSet();
-  ASSERT_EQ(again.scenes.size(), Data().scenes.size());
-  for (size_t i = 0; i < again.scenes.size(); ++i)
-    EXPECT_EQ(WriteSceneFile(again.scenes[i].scene), WriteSceneFile(Data().scenes[i].scene))
-        << again.scenes[i].name;
-  ASSERT_EQ(again.flares.size(), Data().flares.size());
-  for (size_t i = 0; i < again.flares.size(); ++i)
-    EXPECT_TRUE(again.flares[i].x == Data().flares[i].x &&
-                again.flares[i].y == Data().flares[i].y &&
-                again.flares[i].z == Data().flares[i].z);
-}
-
 // Where the show's tracks reach: a scene's camera must see something at every time value
 // it is drawn at, from inside the visible depth range (2 to 20000 units).
 TEST(DataSet, CamerasStayInTheVisibleRange) {
@@ -239,21 +226,19 @@ TEST(Archive, HoldsEveryFileTheProgramLoads) {
     EXPECT_GT(sizes[s.name], 0u) << s.name;
 }
 
-TEST(Archive, IsTheSameOnEveryRunAndCarriesSizesInItsLocalHeaders) {
-  std::string a = TempPath("a.yip"), b = TempPath("b.yip");
+TEST(Archive, CarriesSizesAndAFixedStampInEveryLocalHeader) {
+  std::string path = TempPath("full.yip");
   std::string error;
-  ASSERT_TRUE(WriteArchive(a, Members(), &error)) << error;
-  ASSERT_TRUE(WriteArchive(b, Members(), &error)) << error;
-  std::vector<uint8_t> bytes = ReadAll(a);
-  EXPECT_EQ(bytes, ReadAll(b));
-  std::remove(a.c_str());
-  std::remove(b.c_str());
+  ASSERT_TRUE(WriteArchive(path, Members(), &error)) << error;
+  std::vector<uint8_t> bytes = ReadAll(path);
+  std::remove(path.c_str());
 
   // Walk the local headers the way the program does: each size must be in the header.
   size_t at = 0, count = 0;
   bool stored = false, deflated = false;
   while (at + 30 <= bytes.size() && Le32(bytes, at) == 0x04034b50) {
     uint16_t flags = Le16(bytes, at + 6), method = Le16(bytes, at + 8);
+    uint16_t time = Le16(bytes, at + 10), date = Le16(bytes, at + 12);
     uint32_t packed = Le32(bytes, at + 18), size = Le32(bytes, at + 22);
     uint16_t nameLength = Le16(bytes, at + 26), extra = Le16(bytes, at + 28);
     std::string name(bytes.begin() + at + 30, bytes.begin() + at + 30 + nameLength);
@@ -262,6 +247,8 @@ TEST(Archive, IsTheSameOnEveryRunAndCarriesSizesInItsLocalHeaders) {
     EXPECT_EQ(flags & 8, 0) << name << ": data descriptor flag";
     EXPECT_EQ(size, Members()[count].bytes.size()) << name;
     EXPECT_EQ(method, Members()[count].deflate ? 8 : 0) << name;
+    EXPECT_EQ(time, 0) << name;
+    EXPECT_EQ(date, (20 << 9) | (1 << 5) | 1) << name << ": 1 January 2000";
     if (method == 0) {
       EXPECT_EQ(packed, size) << name;
     }
@@ -273,6 +260,39 @@ TEST(Archive, IsTheSameOnEveryRunAndCarriesSizesInItsLocalHeaders) {
   EXPECT_EQ(count, Members().size());
   EXPECT_EQ(Le32(bytes, at), 0x02014b50u) << "the central directory follows the last member";
   EXPECT_TRUE(stored && deflated);
+}
+
+// Two archives of freshly built members are the same bytes. The pictures are left out here
+// (their generator tests itself, and drawing them twice is slow under the sanitizers); the
+// scenes, the flare table and a stored and a deflated picture are in.
+TEST(Archive, IsTheSameOnEveryRun) {
+  auto pick = [](const std::vector<Member>& all) {
+    std::vector<Member> some;
+    for (const Member& m : all)
+      if (m.name.find(".kvo") != std::string::npos || m.name == "flares.dat" ||
+          m.name == "lens2.raw" || m.name == "1.cry")
+        some.push_back(m);
+    return some;
+  };
+  std::vector<Member> first = pick(Members());
+  DataSet again = BuildDataSet();
+  std::vector<Member> second;
+  for (const NamedScene& s : again.scenes)
+    second.push_back({s.name, WriteSceneFile(s.scene), true});
+  for (const Member& m : first)
+    if (m.name == "flares.dat")
+      second.push_back({m.name, FlareFile(again.flares), false});
+    else if (m.name.find(".kvo") == std::string::npos)
+      second.push_back(m);
+  // same order as the full archive: scenes first, then the rest as picked
+  ASSERT_EQ(first.size(), second.size());
+  std::string a = TempPath("a.yip"), b = TempPath("b.yip");
+  std::string error;
+  ASSERT_TRUE(WriteArchive(a, first, &error)) << error;
+  ASSERT_TRUE(WriteArchive(b, second, &error)) << error;
+  EXPECT_EQ(ReadAll(a), ReadAll(b));
+  std::remove(a.c_str());
+  std::remove(b.c_str());
 }
 
 }  // namespace
