@@ -172,12 +172,18 @@ Scene MakeIntroScene() {
     }
     AddObject(s, m, plain);
   }
-  // 7: a sheet of nebula light far below, lit by the loading texture.
+  // 7: a nebula of soft coloured clouds in a slab around the core.
   {
-    Mesh m = MakeDisc({0, 0, -500}, {0, 0, 1}, 2200, 48, {0.3f, 0.15f, 0.5f}, {0, 0, 0});
-    for (TexCoord& uv : m.uv)
-      uv = {uv.u * 6, uv.v * 6};
-    AddObject(s, m, tex);
+    Mesh m;
+    for (int i = 0; i < 46; ++i) {
+      float a = rng.Range(0, 2 * kPi), r = rng.Range(300, 2600);
+      Vec3 at = {r * std::cos(a), r * std::sin(a), rng.Range(-500, 250)};
+      Vec3 n = Normalize(Vec3{rng.Range(-0.4f, 0.4f), rng.Range(-0.4f, 0.4f), 1});
+      float hue = 0.62f + rng.Range(-0.12f, 0.2f);
+      Vec3 c = Hsv(hue, 0.7f, rng.Range(0.05f, 0.13f));
+      m.Append(MakeDisc(at, n, rng.Range(350, 900), 20, c, {0, 0, 0}));
+    }
+    AddObject(s, m, plain);
   }
 
   AddCamera(

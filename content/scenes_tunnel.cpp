@@ -70,7 +70,7 @@ Mesh Wall(float x0, float x1) {
 
 Mesh Rib(float x) {
   Frame f = FrameAt(x);
-  Mesh m = MakeGrid(28, 8, [&](float u, float v) {
+  Mesh m = MakeGrid(24, 6, [&](float u, float v) {
     float a = u * 2 * kPi, b = v * 2 * kPi;
     float r = WallRadius(x, a) - 26 + 24 * std::cos(b);
     return f.centre + (f.side * std::cos(a) + f.up * std::sin(a)) * r + f.tangent * (22 * std::sin(b));
