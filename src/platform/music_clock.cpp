@@ -7,9 +7,14 @@ void MusicClockHanded(MusicClock& clock, uint32_t bytes, uint64_t nowMicros) {
   clock.called = true;
 }
 
+void MusicClockStart(MusicClock& clock, uint64_t nowMicros) { clock.startMicros = nowMicros; }
+
 uint32_t MusicClockPosition(MusicClock& clock, uint64_t nowMicros) {
   uint64_t position = 0;
-  if (clock.called) {
+  if (clock.wallClock) {
+    if (nowMicros > clock.startMicros)
+      position = (nowMicros - clock.startMicros) * clock.bytesPerSecond / 1000000;
+  } else if (clock.called) {
     const uint64_t elapsed =
         nowMicros > clock.callbackMicros ? nowMicros - clock.callbackMicros : 0;
     uint64_t heard = clock.handedBefore + elapsed * clock.bytesPerSecond / 1000000;

@@ -15,6 +15,10 @@ struct MusicClock {
   uint64_t handedAfter = 0;
   uint64_t callbackMicros = 0;
   bool called = false;  // false until the first callback
+  // Without a sound card nothing is heard and the dummy device's pace drifts with the load of
+  // the machine: the position then follows the wall clock from the start of playback.
+  bool wallClock = false;
+  uint64_t startMicros = 0;
   // Kept by the reader so that the position never goes backwards.
   uint64_t lastPosition = 0;
 };
@@ -22,8 +26,11 @@ struct MusicClock {
 // The audio callback handed `bytes` more to the device at time nowMicros.
 void MusicClockHanded(MusicClock& clock, uint32_t bytes, uint64_t nowMicros);
 
+// Playback starts at nowMicros (the wall clock's origin).
+void MusicClockStart(MusicClock& clock, uint64_t nowMicros);
+
 // The position being heard at nowMicros: the bytes handed over before the latest callback,
 // plus the time since it at the byte rate (at most what that callback handed over), minus
 // the device's latency; whole sample frames, at most the file's length, never less than the
-// previous result.
+// previous result. With wallClock: the time since the start at the byte rate instead.
 uint32_t MusicClockPosition(MusicClock& clock, uint64_t nowMicros);

@@ -116,8 +116,8 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   SDL_AudioSpec obtained{};
   device = OpenDevice(deviceIndex, frequency, &obtained);
   if (device == 0) {
-    // No sound card: SDL does not fall back by itself, so play into its dummy driver, which
-    // consumes samples at the real-time rate and keeps the demo's musicClock running.
+    // No sound card: SDL does not fall back by itself, so play into its dummy driver; the
+    // position then runs on the wall clock (see MusicClock), so the demo keeps its pace.
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     device = OpenDevice(-1, frequency, &obtained);
   }
@@ -139,16 +139,19 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   musicClock = MusicClock{};
   musicClock.bytesPerSecond = frequency * 4;
   musicClock.totalBytes = samples.size();
-  // What a callback hands over is heard after the buffer already queued in the device; the
-  // dummy driver plays each buffer the moment it takes it.
-  musicClock.latencyBytes = dummy ? 0 : obtained.size;
+  // What a callback hands over is heard after the buffer already queued in the device.
+  musicClock.latencyBytes = obtained.size;
+  musicClock.wallClock = dummy;
   SDL_UnlockAudioDevice(device);
 }
 
 bool PlayMusic() {
   if (device == 0)
     return false;
+  SDL_LockAudioDevice(device);
+  MusicClockStart(musicClock, NowMicros());
   playing = true;
+  SDL_UnlockAudioDevice(device);
   SDL_PauseAudioDevice(device, 0);
   return true;
 }

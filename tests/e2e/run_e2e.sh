@@ -2,13 +2,20 @@
 # Headless runs of the real program under Xvfb with SDL's dummy audio driver, in a fresh
 # folder: the setup dialog is clicked with xdotool, windows are closed the way a window
 # manager's close box does it, and the console bytes and the exit code are checked.
-# Usage: run_e2e.sh <scenario> <vorlanix> <vx_x_close_window> [<vorlanix-content>]
+# Usage: run_e2e.sh <scenario> <vorlanix> <vx_x_close_window> [<data folder>]
+#        run_e2e.sh make_data <vorlanix-content> <data folder>
 set -uo pipefail
 
 scenario=$1
 program=$2
 closer=$3
-content=${4:-}
+data=${4:-}
+
+if [ "$scenario" = make_data ]; then
+  # The default data set, made once for the runs that reach the frame loop.
+  rm -rf "$closer" && mkdir -p "$closer" && "$program" "$closer" > /dev/null
+  exit $?
+fi
 
 if [ "$scenario" != no_display ] && [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
   export VX_E2E_INSIDE_XVFB=1
@@ -66,9 +73,17 @@ wait_window() {
   fail "no window '$1'"
 }
 
+# Whether the console holds these exact bytes (CR LF and bytes above 0x7F included).
+contains() {
+  local LC_ALL=C
+  local text
+  text=$(cat out.bin; printf x)
+  [[ "$text" == *"$1"* ]]
+}
+
 wait_output() {
   for _ in $(seq 1200); do
-    grep -q -a -F "$1" out.bin && return 0
+    contains "$1" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the program ended before writing '$1'"
     sleep 0.1
   done
@@ -149,12 +164,12 @@ case "$scenario" in
     expect_exit 1
     head -c $((${#banner} + ${#window_lines})) out.bin > head.bin
     printf '%s' "$banner$window_lines" | cmp -s - head.bin || fail "console start differs"
-    grep -q -a -F $'zfs: opening dat file\r\n' out.bin || fail "no archive line"
+    contains $'zfs: opening dat file\r\n' || fail "no archive line"
     [ -s err.txt ] || fail "nothing on stderr"
     ;;
   esc|close_window|debug_space)
-    [ -n "$content" ] || fail "no data generator"
-    "$content" "$work" > /dev/null || fail "the data generator failed"
+    [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
+    ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
     args=()
     [ "$scenario" = debug_space ] && args=(-debug)
     start "${args[@]}"
@@ -179,9 +194,10 @@ case "$scenario" in
     fi
     expect_exit 1
     if [ "$scenario" = debug_space ]; then
-      grep -q -a -F $'press space to get current information\r\n' out.bin || fail "no debug line"
-      grep -q -a -F $'[\xfe]KVO: load scene:' out.bin || fail "no loader lines"
-      grep -q -a -F $'\r\n[\xfe]debuginfo\r\n   Bass Position     :' out.bin || fail "no report"
+      contains $'press space to get current information\r\n' || fail "no debug line"
+      contains $'\r\n[\xfe]KVO: load scene:' || fail "no loader lines"
+      contains $'timer: init timer\r\n\r\n[\xfe]debuginfo\r\n   Bass Position     :' ||
+        fail "no report after the start-up lines"
       [ "$(wc -c < out.bin)" -eq "$before" ] || fail "Esc wrote something"
       position=$(grep -a -o 'Bass Position     :[0-9]*' out.bin | sed 's/.*://')
       frames=$(grep -a -o 'Rendered frames   :[0-9]*' out.bin | sed 's/.*://')

@@ -82,3 +82,19 @@ TEST(MusicClockTest, PlayingInRealTimeGivesTheByteRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MusicClockTest, WithoutASoundCardThePositionFollowsTheWallClock) {
+  MusicClock clock = MakeClock(176400 * 5, kBuffer);
+  clock.wallClock = true;
+  MusicClockStart(clock, 2000000);
+  EXPECT_EQ(MusicClockPosition(clock, 1000000), 0u);
+  // A dummy device that falls behind does not hold the position back.
+  MusicClockHanded(clock, kBuffer, 2000000);
+  EXPECT_EQ(MusicClockPosition(clock, 3000000), 176400u);
+  EXPECT_EQ(MusicClockPosition(clock, 3001000), 176400u + 176u);
+  EXPECT_EQ(MusicClockPosition(clock, 60000000), 176400u * 5);  // and stops at the end
+}
+
+}  // namespace
