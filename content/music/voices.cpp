@@ -69,18 +69,24 @@ double Gate(long long i, long long attack, long long hold, long long release) {
   return g;
 }
 
-// A short fade at both ends so no note starts or stops with a step.
-double EdgeFade(long long i, long long count, long long fade) {
+// Fades at both ends so no note starts or stops with a step. Low sounds need the longer fade
+// out: a few samples would cut a slow wave mid-swing.
+double EdgeFade(long long i, long long count, long long fadeIn, long long fadeOut) {
   double g = 1.0;
-  if (i < fade)
-    g = static_cast<double>(i) / static_cast<double>(fade);
-  if (count - i < fade)
-    g = std::min(g, static_cast<double>(count - i) / static_cast<double>(fade));
+  if (i < fadeIn)
+    g = static_cast<double>(i) / static_cast<double>(fadeIn);
+  if (count - i < fadeOut)
+    g = std::min(g, static_cast<double>(count - i) / static_cast<double>(fadeOut));
   return g;
 }
 
+double EdgeFade(long long i, long long count, long long fade) {
+  return EdgeFade(i, count, fade, fade);
+}
+
 void RenderKick(const Note &n, Writer &w) {
-  const long long count = Frames(0.5);
+  // Short and tight, so the bass keeps the low end between the beats.
+  const long long count = Frames(0.42);
   Rng rng(n.seed);
   double phase = 0.0, pitchEnv = 1.0, ampEnv = 1.0, click = 1.0;
   const double pitchDecay = dsp::DecayFactor(0.03);
@@ -88,14 +94,14 @@ void RenderKick(const Note &n, Writer &w) {
   const double clickDecay = dsp::DecayFactor(0.0015);
   Svf clickFilter;
   clickFilter.Set(3000.0, 0.7);
-  Decay body(0.38);
+  Decay body(0.24);
 
   for (long long i = 0; i < w.End(count); ++i) {
     phase += (44.0 + 120.0 * pitchEnv) / kRate;
     clickFilter.Tick(rng.Signed());
     const double tone = SinTurns(phase) * (0.4 + 0.6 * ampEnv) * body.Next();
     double s = dsp::SoftClip(1.4 * tone) + clickFilter.band * click * 0.5;
-    s *= 0.75 * n.velocity * EdgeFade(i, count, 40);
+    s *= 0.75 * n.velocity * EdgeFade(i, count, 40, Frames(0.1));
     if (i >= w.Begin())
       w.Mono(i, s);
     pitchEnv *= pitchDecay;
@@ -296,7 +302,7 @@ void RenderPluck(const Note &n, Writer &w) {
     const double sa = a.Tick(hz / kRate);
     const double sb = b.Tick(hz * 1.003 / kRate);
     filter.Tick(sa * 0.7 + (sa - sb) * 0.3);
-    const double s = filter.low * amp.Next() * n.velocity * EdgeFade(i, count, 60);
+    const double s = filter.low * amp.Next() * n.velocity * EdgeFade(i, count, 60, Frames(0.05));
     if (i >= w.Begin())
       w.Mono(i, s);
     env *= envDecay;
@@ -344,7 +350,7 @@ void RenderBell(const Note &n, Writer &w) {
     modulator += hz * 3.5 / kRate;
     carrier += hz / kRate;
     const double s = SinTurns(carrier + 0.3 * index.Next() * SinTurns(modulator)) * amp.Next() *
-                     n.velocity * EdgeFade(i, count, 90);
+                     n.velocity * EdgeFade(i, count, 90, Frames(0.2));
     if (i >= w.Begin())
       w.Mono(i, s);
   }
@@ -432,7 +438,7 @@ void RenderImpact(const Note &n, Writer &w) {
     noise.Tick(rng.Signed());
     const double boom = SinTurns(phase) * body.Next();
     const double s = (dsp::SoftClip(1.5 * boom) + noise.low * dust.Next() * 0.8) * n.velocity *
-                     EdgeFade(i, count, 30);
+                     EdgeFade(i, count, 30, Frames(0.4));
     if (i >= w.Begin())
       w.Mono(i, s);
   }
