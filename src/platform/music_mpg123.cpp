@@ -14,8 +14,15 @@
 
 namespace {
 
+// The window may be full screen with the cursor hidden: a box behind it could be neither seen
+// nor clicked. So the desktop comes back first, as for the window's own failures.
+[[noreturn]] void MusicFailure(const char* text) {
+  CloseDemoWindow();
+  ShowMessageBox(text, "Error", MessageBoxIcon::None);  // the caption a box without one gets
+  EndProcess(1);
+}
+
 constexpr char kMusicFile[] = "vorlanix.mp3";
-constexpr char kMusicCaption[] = "Error";  // what a box without a caption of its own shows
 constexpr uint16_t kDeviceFrames = 1024;
 
 std::vector<uint8_t> samples;  // the whole decoded file, taken at start-up, kept to the end
@@ -121,18 +128,14 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     device = OpenDevice(-1, frequency, &obtained);
   }
-  if (device == 0) {
-    ShowMessageBox("BASS initialization error.", kMusicCaption, MessageBoxIcon::None);
-    EndProcess(1);
-  }
+  if (device == 0)
+    MusicFailure("BASS initialization error.");
   if (!exitHookInstalled) {
     std::atexit(MusicExitHook);
     exitHookInstalled = true;
   }
-  if (!DecodeMusicFile(frequency)) {
-    ShowMessageBox("BASS can't music load file.", kMusicCaption, MessageBoxIcon::None);
-    EndProcess(1);
-  }
+  if (!DecodeMusicFile(frequency))
+    MusicFailure("BASS can't music load file.");
   const char* driver = SDL_GetCurrentAudioDriver();
   const bool dummy = driver && SDL_strcmp(driver, "dummy") == 0;
   SDL_LockAudioDevice(device);

@@ -152,6 +152,19 @@ case "$scenario" in
     expect_exit 1
     expect_stdout "$banner$window_lines"
     ;;
+  window_failure)
+    # SDL's video system cannot start: the window's first step fails. The box still shows
+    # (SDL draws it on its own X11 connection); nothing after the banner is written.
+    make_mp3 2
+    SDL_VIDEODRIVER=no_such_driver start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_start "$dialog"
+    box=$(wait_window 'Error ...') || exit 1
+    grep -q -F "Fail: RegisterClass()." err.txt || fail "no message on stderr"
+    "$closer" "$box"
+    expect_exit 1
+    expect_stdout "$banner"
+    ;;
   missing_data)
     # No archive: the start-up stops with the data check's message naming the file.
     make_mp3 2
