@@ -52,8 +52,8 @@ std::vector<Piece> Sculpture() {
     });
     pieces.push_back({petal, (i % 2) ? 1 : 2, 0.12f * (i % 4)});
   }
-  // 10: the outer shell, drawn only as a glow.
-  pieces.push_back({MakeSphere({0, 0, 30}, 200, 40, 24), 2, 0.6f});
+  // 10: the outer shell, drawn only as a faint glow of the grid texture.
+  pieces.push_back({MakeSphere({0, 0, 30}, 200, 40, 24), 0, 0.6f});
   // 11: a ring around the waist.
   pieces.push_back({MakeTorus({0, 0, 40}, 152, 9, 96, 12), 2, 0.3f});
   return pieces;

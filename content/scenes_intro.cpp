@@ -208,12 +208,13 @@ Scene MakeLineScene() {
   int mat = AddMaterial(s, "line");
   auto height = [](float x, float y) {
     float valley = std::min(1.0f, std::fabs(x) / 900.0f);
-    return 40.0f + 520.0f * valley * valley * (0.6f + 0.4f * Fbm3(x / 700, y / 700, 0.5f, 7, 3)) +
+    return 40.0f + 400.0f * valley * valley * (0.6f + 0.4f * Fbm3(x / 700, y / 700, 0.5f, 7, 3)) +
            90.0f * Fbm3(x / 300, y / 300, 1.5f, 9, 2);
   };
   // Coarse cells: every edge is drawn as two added lines, and far rows crowd together.
   Mesh terrain = MakeGrid(30, 34, [&](float u, float v) {
-    float x = (u - 0.5f) * 4200, y = -3300 + v * 5100;
+    // rows spread out with distance, against the crowding of perspective
+    float x = (u - 0.5f) * 4200, y = -3300 + std::pow(v, 1.5f) * 5100;
     return Vec3{x, y, height(x, y)};
   });
   AddObject(s, terrain, mat);

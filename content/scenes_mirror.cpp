@@ -63,7 +63,8 @@ Scene MakeMirrorScene() {
   {
     Mesh m = Spire();
     BakeLight(m, light, [](Vec3 p, Vec3) {
-      return Lerp({1.0f, 1.05f, 1.2f}, {1.4f, 1.15f, 0.8f}, Smooth(60, 440, p.z)) *
+      // brushed gold, paler at the foot
+      return Lerp({1.2f, 1.1f, 0.85f}, {1.7f, 1.25f, 0.55f}, Smooth(60, 440, p.z)) *
              FloorShade(p.z);
     });
     AddObject(s, m, metal);
@@ -112,18 +113,31 @@ Scene MakeMirrorScene() {
     BakeLight(m, light, Vec3{0.8f, 0.8f, 0.85f});
     AddObject(s, m, marble);
   }
+  // 13: a ring resting on the column tops, closing the hall above.
+  {
+    Mesh m = MakeGrid(96, 4, [](float u, float v) {
+      float a = u * 2 * kPi, b = v * 2 * kPi;
+      // a flat, squarish band: wide across, low in height
+      float c = std::cos(b), sn = std::sin(b);
+      float sq = 1.0f / std::pow(std::pow(std::fabs(c), 4.0f) + std::pow(std::fabs(sn), 4.0f), 0.25f);
+      float r = 720 + 58 * c * sq;
+      return Vec3{r * std::cos(a), r * std::sin(a), 470 + 24 * sn * sq};
+    }, 8, 1);
+    BakeLight(m, light, Vec3{0.95f, 0.92f, 0.88f});
+    AddObject(s, m, marble);
+  }
 
   AddCamera(
       s, 60,
       [](double t) {
         float k = static_cast<float>(t);
         float a = -2.2f + 0.035f * k;
-        float r = 540 - 2.0f * k;
+        float r = 640 - 2.2f * k;
         return Vec3{r * std::cos(a), r * std::sin(a), 300 - 2.5f * k};
       },
       [](double t) {
         float k = static_cast<float>(t);
-        return Vec3{0, 0, 190 - 1.2f * k};
+        return Vec3{0, 0, 230 - 1.2f * k};
       });
   FinishScene(s);
   return s;
