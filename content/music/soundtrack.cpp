@@ -493,7 +493,7 @@ void EndPart(Score &s) {
   Drums(s, x, 0, 32, "x.......x.......", Voice::Kick, 0.8, 0, 0.3);
   Drums(s, x, 0, 32, "........x.......", Voice::Snare, 0.28);
   Drums(s, x, 0, 32, "..o...o...o...oo", Voice::Hat, 0.1, 0.05, 0.0, 0.25);
-  BassLine(s, x, prog, 0, 32, "x-------x---x---", 0.42, 380);
+  BassLine(s, x, prog, 0, 32, "x-------x---x---", 0.3, 340);
   Melody(s, x, 0, 16, kThemeB, Voice::Bell, 0.12, 0, -0.2);
   Arp(s, x, prog, 8, 32, 0.5, kArpUp, 1, 0.08, 0.35);
   Melody(s, x, 16, 32, kThemeA, Voice::Lead, 0.15);

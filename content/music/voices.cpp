@@ -279,7 +279,7 @@ void RenderPad(const Note &n, Writer &w) {
     }
     filterLeft.Tick(l);
     filterRight.Tick(r);
-    const double g = 0.47 * n.velocity * Gate(i, attack, hold, release);
+    const double g = 0.58 * n.velocity * Gate(i, attack, hold, release);
     if (i >= w.Begin())
       w.Stereo(i, filterLeft.low * g, filterRight.low * g);
   }
@@ -302,7 +302,8 @@ void RenderPluck(const Note &n, Writer &w) {
     const double sa = a.Tick(hz / kRate);
     const double sb = b.Tick(hz * 1.003 / kRate);
     filter.Tick(sa * 0.7 + (sa - sb) * 0.3);
-    const double s = filter.low * amp.Next() * n.velocity * EdgeFade(i, count, 60, Frames(0.05));
+    const double s =
+        1.25 * filter.low * amp.Next() * n.velocity * EdgeFade(i, count, 60, Frames(0.05));
     if (i >= w.Begin())
       w.Mono(i, s);
     env *= envDecay;
