@@ -1,7 +1,8 @@
 // Decodes the same raw-deflate streams with InflateRange, zlib and libdeflate and prints
 // MB/s of output and the ratio to zlib. Inputs: ~8 MB of generated text, ~8 MB of
-// generated RGB texture data, and every file named on the command line (a .yip archive
-// counts as its deflated members, anything else is compressed whole).
+// generated RGB texture data, and every file named on the command line: a ZIP archive
+// (the demo's vorlanix.yip) counts as its deflated members, scenes and images apart, as
+// they lie in it; anything else is compressed whole with zlib level 6.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,10 +22,23 @@
 
 namespace {
 
+// One raw-deflate stream as it lies in a file, with its decoded bytes.
+struct Stream {
+  int fd;
+  uint32_t offset;
+  std::vector<uint8_t> packed;
+  std::vector<uint8_t> plain;
+};
+
+// One line of the table: a set of streams decoded one after the other.
 struct Input {
   std::string name;
-  std::vector<uint8_t> plain;
-  std::vector<uint8_t> packed;  // raw deflate
+  std::vector<Stream> streams;
+  size_t PlainSize() const {
+    size_t n = 0;
+    for (const Stream& s : streams) n += s.plain.size();
+    return n;
+  }
 };
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain, int level) {
@@ -128,64 +142,136 @@ double TimeOnce(F&& decode) {
 
 }  // namespace
 
+// A raw stream in an unlinked temp file of its own.
+Stream FileStream(std::vector<uint8_t> plain) {
+  Stream st{-1, 0, Compress(plain, 6), std::move(plain)};
+  char path[] = "/tmp/vx_bench_inflateXXXXXX";
+  st.fd = mkstemp(path);
+  if (st.fd >= 0) {
+    unlink(path);
+    if (pwrite(st.fd, st.packed.data(), st.packed.size(), 0) !=
+        static_cast<ssize_t>(st.packed.size())) {
+      close(st.fd);
+      st.fd = -1;
+    }
+  }
+  return st;
+}
+
+std::vector<uint8_t> ZlibInflate(const std::vector<uint8_t>& packed, size_t size) {
+  std::vector<uint8_t> plain(size);
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = plain.data();
+  z.avail_out = static_cast<uInt>(plain.size());
+  inflate(&z, Z_FINISH);
+  inflateEnd(&z);
+  return plain;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  size_t n = strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// A data archive: its deflated members as they lie in it, scenes and images apart.
+bool AddArchive(const char* path, std::vector<Input>& inputs) {
+  DataArchive* archive = zfsOpenArchive(path);
+  zfsIOResult();
+  if (archive == nullptr) return false;
+  Input scenes{std::string(path) + " .kvo", {}}, images{std::string(path) + " images", {}};
+  for (const ArchiveMember* m = archive->members; m != nullptr; m = m->next) {
+    if (m->method != 8) continue;
+    Stream st{archive->fd, m->dataOffset, std::vector<uint8_t>(m->compressedSize), {}};
+    if (pread(archive->fd, st.packed.data(), st.packed.size(), m->dataOffset) !=
+        static_cast<ssize_t>(st.packed.size())) {
+      return false;
+    }
+    st.plain = ZlibInflate(st.packed, m->uncompressedSize);
+    (EndsWith(m->name, ".kvo") ? scenes : images).streams.push_back(std::move(st));
+  }
+  if (!scenes.streams.empty()) inputs.push_back(std::move(scenes));
+  if (!images.streams.empty()) inputs.push_back(std::move(images));
+  return true;
+}
+
 int main(int argc, char** argv) {
   // VX_BENCH_ROUNDS: how many turns each decoder gets (default 15).
   const char* roundsText = getenv("VX_BENCH_ROUNDS");
   const int rounds = roundsText != nullptr ? std::max(1, atoi(roundsText)) : 15;
   std::vector<Input> inputs;
-  inputs.push_back({"text 8 MB", MakeText(8u << 20), {}});
-  inputs.push_back({"rgb texture 8 MB", MakeTexture(8u << 20), {}});
+  inputs.push_back({"text 8 MB", {}});
+  inputs.back().streams.push_back(FileStream(MakeText(8u << 20)));
+  inputs.push_back({"rgb texture 8 MB", {}});
+  inputs.back().streams.push_back(FileStream(MakeTexture(8u << 20)));
   for (int i = 1; i < argc; ++i) {
-    Input in{argv[i], {}, {}};
-    if (!ReadFile(argv[i], in.plain)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(argv[i], bytes)) {
       fprintf(stderr, "vx_bench_inflate: can't read %s\n", argv[i]);
       return 1;
     }
-    inputs.push_back(std::move(in));
+    if (bytes.size() >= 4 && memcmp(bytes.data(), "PK\3\4", 4) == 0) {
+      if (!AddArchive(argv[i], inputs)) {
+        fprintf(stderr, "vx_bench_inflate: can't read the archive %s\n", argv[i]);
+        return 1;
+      }
+      continue;
+    }
+    inputs.push_back({argv[i], {}});
+    inputs.back().streams.push_back(FileStream(std::move(bytes)));
   }
-  for (Input& in : inputs) in.packed = Compress(in.plain, 6);
-
-  char path[] = "/tmp/vx_bench_inflateXXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return 1;
-  unlink(path);
+  for (const Input& in : inputs) {
+    for (const Stream& st : in.streams) {
+      if (st.fd < 0) return 1;
+    }
+  }
 
   libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
   printf("%-28s %10s %10s %10s %10s %8s %8s\n", "input", "size", "zlib MB/s", "ours MB/s",
          "ldefl MB/s", "ours/z", "ldefl/z");
   double logOurs = 0, logLd = 0, worst = 1e9;
   for (const Input& in : inputs) {
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, in.packed.data(), in.packed.size(), 0) !=
-                                     static_cast<ssize_t>(in.packed.size())) {
-      return 1;
-    }
-    std::vector<uint8_t> out(in.plain.size() + 1);
-    const double mb = in.plain.size() / 1e6;
+    size_t largest = 0;
+    for (const Stream& st : in.streams) largest = std::max(largest, st.plain.size());
+    std::vector<uint8_t> out(largest + 1);
+    const size_t plainSize = in.PlainSize();
+    const double mb = plainSize / 1e6;
 
     auto zlibDecode = [&] {
-      z_stream z{};
-      inflateInit2(&z, -15);
-      z.next_in = const_cast<Bytef*>(in.packed.data());
-      z.avail_in = static_cast<uInt>(in.packed.size());
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      inflate(&z, Z_FINISH);
-      inflateEnd(&z);
+      for (const Stream& st : in.streams) {
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = const_cast<Bytef*>(st.packed.data());
+        z.avail_in = static_cast<uInt>(st.packed.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+      }
     };
+    // Ours reads the stream from its file, as the program does.
+    bool oursOk = true;
     auto oursDecode = [&] {
-      InflateRange(fd, 0, static_cast<uint32_t>(in.packed.size()), 0,
-                   static_cast<uint32_t>(in.plain.size()), out.data());
+      for (const Stream& st : in.streams) {
+        oursOk &= InflateRange(st.fd, st.offset, static_cast<uint32_t>(st.packed.size()), 0,
+                               static_cast<uint32_t>(st.plain.size()), out.data()) == 0;
+      }
     };
     auto libdeflateDecode = [&] {
-      size_t actual = 0;
-      libdeflate_deflate_decompress(ld, in.packed.data(), in.packed.size(), out.data(),
-                                    out.size(), &actual);
+      for (const Stream& st : in.streams) {
+        size_t actual = 0;
+        libdeflate_deflate_decompress(ld, st.packed.data(), st.packed.size(), out.data(),
+                                      out.size(), &actual);
+      }
     };
-    zlibDecode();
-    bool zOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
-    std::fill(out.begin(), out.end(), 0);
-    oursDecode();
-    bool oursOk = memcmp(out.data(), in.plain.data(), in.plain.size()) == 0;
+    for (const Stream& st : in.streams) {
+      std::fill(out.begin(), out.end(), 0);
+      oursOk &= InflateRange(st.fd, st.offset, static_cast<uint32_t>(st.packed.size()), 0,
+                             static_cast<uint32_t>(st.plain.size()), out.data()) == 0;
+      oursOk &= memcmp(out.data(), st.plain.data(), st.plain.size()) == 0;
+    }
     // The three take turns and each keeps its best time, so a busy machine slows all
     // of them alike instead of whichever happened to run at the wrong moment.
     double tz = 1e9, to = 1e9, tl = 1e9;
@@ -196,12 +282,11 @@ int main(int argc, char** argv) {
       tl = std::min(tl, TimeOnce(libdeflateDecode));
       if (round >= 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
     }
-    if (!zOk || !oursOk) {
-      fprintf(stderr, "vx_bench_inflate: %s decoded wrongly (%s)\n", in.name.c_str(),
-              zOk ? "ours" : "zlib");
+    if (!oursOk) {
+      fprintf(stderr, "vx_bench_inflate: %s decoded wrongly\n", in.name.c_str());
       return 1;
     }
-    printf("%-28s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", in.name.c_str(), in.plain.size(),
+    printf("%-28s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", in.name.c_str(), plainSize,
            mb / tz, mb / to, mb / tl, tz / to, tz / tl);
     logOurs += std::log(tz / to);
     logLd += std::log(tz / tl);
@@ -211,6 +296,5 @@ int main(int argc, char** argv) {
   printf("geomean ratio to zlib: ours %.2fx, libdeflate %.2fx; ours worst %.2fx\n",
          std::exp(logOurs / n), std::exp(logLd / n), worst);
   libdeflate_free_decompressor(ld);
-  close(fd);
   return 0;
 }
