@@ -319,11 +319,12 @@ std::vector<uint8_t> FlareFile(const std::vector<Vec3>& points) {
   return bytes;
 }
 
-std::vector<Member> BuildMembers(const DataSet& data) {
-  std::vector<Member> members;
-  for (const NamedScene& s : data.scenes)
-    members.push_back({s.name, WriteSceneFile(s.scene), true});
-
+std::vector<MemberPlan> PlanMembers(const DataSet& data) {
+  std::vector<MemberPlan> plan;
+  for (const NamedScene& s : data.scenes) {
+    const Scene* scene = &s.scene;
+    plan.push_back({s.name, true, [scene] { return WriteSceneFile(*scene); }});
+  }
   // Textures named after the materials; a name shared by two scenes is one file.
   std::set<std::string> seen;
   for (const std::string& sceneName : ScenesWithNamedTextures()) {
@@ -333,19 +334,26 @@ std::vector<Member> BuildMembers(const DataSet& data) {
     for (const SceneMaterial& m : s->materials) {
       std::string name = m.Name();
       if (seen.insert(name).second)
-        members.push_back({name + ".raw", MakeMaterialTexture(name), true});
+        plan.push_back({name + ".raw", true, [name] { return MakeMaterialTexture(name); }});
     }
   }
   // A few members stored, so both ways of reading a member are used.
-  members.push_back({"lens2.raw", MakeLensFlare(), false});
+  plan.push_back({"lens2.raw", false, [] { return MakeLensFlare(); }});
   const char* ids = "123456789abcd";
   for (int i = 0; i < 13; ++i)
-    members.push_back({std::string(1, ids[i]) + ".gr", MakeCaption(i), i % 4 != 3});
+    plan.push_back({std::string(1, ids[i]) + ".gr", i % 4 != 3, [i] { return MakeCaption(i); }});
   for (int i = 0; i < 11; ++i)
-    members.push_back({std::string(1, ids[i]) + ".cry", MakePicture(i), true});
-  members.push_back({"end.raw", MakeScroller(), true});
-  members.push_back({"vorlanix.raw", MakeLogo(), true});
+    plan.push_back({std::string(1, ids[i]) + ".cry", true, [i] { return MakePicture(i); }});
+  plan.push_back({"end.raw", true, [] { return MakeScroller(); }});
+  plan.push_back({"vorlanix.raw", true, [] { return MakeLogo(); }});
+  const std::vector<Vec3>* flares = &data.flares;
+  plan.push_back({"flares.dat", false, [flares] { return FlareFile(*flares); }});
+  return plan;
+}
 
-  members.push_back({"flares.dat", FlareFile(data.flares), false});
+std::vector<Member> BuildMembers(const DataSet& data) {
+  std::vector<Member> members;
+  for (const MemberPlan& p : PlanMembers(data))
+    members.push_back({p.name, p.make(), p.deflate});
   return members;
 }

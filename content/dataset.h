@@ -5,6 +5,7 @@
 #include "engine/scene.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,14 @@ DataSet BuildDataSet();
 std::vector<std::string> CheckDataSet(const DataSet& data);
 
 // Every archive member: scenes, material textures, flare picture, captions, pictures,
-// scroller, logo and flare table, in a fixed order.
+// scroller, logo and flare table, in a fixed order. A plan names the members and makes each
+// on demand (drawing the pictures is the slow part); it refers to `data`, which must outlive it.
+struct MemberPlan {
+  std::string name;
+  bool deflate = true;
+  std::function<std::vector<uint8_t>()> make;
+};
+std::vector<MemberPlan> PlanMembers(const DataSet& data);
 std::vector<Member> BuildMembers(const DataSet& data);
 
 // "flares.dat": three little-endian 32-bit reals per point.

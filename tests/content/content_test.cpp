@@ -194,9 +194,24 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The members once, shared by the archive tests (pictures take a while to draw).
+// A part of the archive for the archive tests: every scene, the flare table and a few
+// pictures, stored and deflated. Drawing every picture is slow under the sanitizers, and the
+// picture generator tests its own output.
+bool InSample(const std::string& name) {
+  return name.find(".kvo") != std::string::npos || name == "flares.dat" ||
+         name == "lens2.raw" || name == "1.cry" || name == "4.gr" || name == "grid1.raw";
+}
+
+std::vector<Member> SampleMembers(const DataSet& data) {
+  std::vector<Member> members;
+  for (const MemberPlan& p : PlanMembers(data))
+    if (InSample(p.name))
+      members.push_back({p.name, p.make(), p.deflate});
+  return members;
+}
+
 const std::vector<Member>& Members() {
-  static const std::vector<Member> members = BuildMembers(Data());
+  static const std::vector<Member> members = SampleMembers(Data());
   return members;
 }
 
@@ -204,26 +219,39 @@ std::string TempPath(const char* name) {
   return ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
 }
 
-TEST(Archive, HoldsEveryFileTheProgramLoads) {
+TEST(Archive, NamesEveryFileTheProgramLoads) {
+  std::map<std::string, int> seen;
+  for (const MemberPlan& p : PlanMembers(Data()))
+    seen[p.name] += 1;
+  for (const auto& [name, count] : seen)
+    EXPECT_EQ(count, 1) << name;
+  std::vector<std::string> expected = {"lens2.raw", "end.raw", "vorlanix.raw", "flares.dat"};
+  const char* ids = "123456789abcd";
+  for (int i = 0; i < 13; ++i)
+    expected.push_back(std::string(1, ids[i]) + ".gr");
+  for (int i = 0; i < 11; ++i)
+    expected.push_back(std::string(1, ids[i]) + ".cry");
+  for (const NamedScene& s : Data().scenes)
+    expected.push_back(s.name);
+  for (const std::string& name : ScenesWithNamedTextures())
+    for (const SceneMaterial& m : FindScene(Data(), name)->materials)
+      expected.push_back(m.Name() + ".raw");
+  for (const std::string& name : expected)
+    EXPECT_EQ(seen.count(name), 1u) << name;
+  for (const char* name : {"loading.kvo", "tunnel.kvo", "mirror.kvo", "d1.kvo", "line.kvo",
+                           "s1.kvo", "s7.kvo", "1.kvo", "9.kvo", "hal.kvo", "vorlanix.kvo"})
+    EXPECT_EQ(seen.count(name), 1u) << name;
+}
+
+TEST(Archive, SampledMembersHaveTheirSizes) {
   std::map<std::string, size_t> sizes;
   for (const Member& m : Members())
     sizes[m.name] = m.bytes.size();
-  const char* ids = "123456789abcd";
-  for (int i = 0; i < 13; ++i)
-    EXPECT_EQ(sizes[std::string(1, ids[i]) + ".gr"], 256u * 32 * 3) << ids[i];
-  for (int i = 0; i < 11; ++i)
-    EXPECT_EQ(sizes[std::string(1, ids[i]) + ".cry"], 256u * 256 * 3) << ids[i];
   EXPECT_EQ(sizes["lens2.raw"], 256u * 256 * 3);
-  EXPECT_EQ(sizes["end.raw"], 512u * 1024 * 3);
-  EXPECT_EQ(sizes["vorlanix.raw"], 512u * 512 * 3);
-  EXPECT_GE(sizes["flares.dat"], 51u * 12);
-  for (const std::string& name : ScenesWithNamedTextures()) {
-    EXPECT_GT(sizes[name], 0u) << name;
-    for (const SceneMaterial& m : FindScene(Data(), name)->materials)
-      EXPECT_EQ(sizes[m.Name() + ".raw"], 256u * 256 * 3) << name << " " << m.Name();
-  }
-  for (const NamedScene& s : Data().scenes)
-    EXPECT_GT(sizes[s.name], 0u) << s.name;
+  EXPECT_EQ(sizes["1.cry"], 256u * 256 * 3);
+  EXPECT_EQ(sizes["4.gr"], 256u * 32 * 3);
+  EXPECT_EQ(sizes["grid1.raw"], 256u * 256 * 3);
+  EXPECT_EQ(sizes["flares.dat"], Data().flares.size() * 12);
 }
 
 TEST(Archive, CarriesSizesAndAFixedStampInEveryLocalHeader) {
@@ -262,35 +290,17 @@ TEST(Archive, CarriesSizesAndAFixedStampInEveryLocalHeader) {
   EXPECT_TRUE(stored && deflated);
 }
 
-// Two archives of freshly built members are the same bytes. The pictures are left out here
-// (their generator tests itself, and drawing them twice is slow under the sanitizers); the
-// scenes, the flare table and a stored and a deflated picture are in.
+// Two archives of members built from scratch are the same bytes.
 TEST(Archive, IsTheSameOnEveryRun) {
-  auto pick = [](const std::vector<Member>& all) {
-    std::vector<Member> some;
-    for (const Member& m : all)
-      if (m.name.find(".kvo") != std::string::npos || m.name == "flares.dat" ||
-          m.name == "lens2.raw" || m.name == "1.cry")
-        some.push_back(m);
-    return some;
-  };
-  std::vector<Member> first = pick(Members());
   DataSet again = BuildDataSet();
-  std::vector<Member> second;
-  for (const NamedScene& s : again.scenes)
-    second.push_back({s.name, WriteSceneFile(s.scene), true});
-  for (const Member& m : first)
-    if (m.name == "flares.dat")
-      second.push_back({m.name, FlareFile(again.flares), false});
-    else if (m.name.find(".kvo") == std::string::npos)
-      second.push_back(m);
-  // same order as the full archive: scenes first, then the rest as picked
-  ASSERT_EQ(first.size(), second.size());
+  std::vector<Member> second = SampleMembers(again);
   std::string a = TempPath("a.yip"), b = TempPath("b.yip");
   std::string error;
-  ASSERT_TRUE(WriteArchive(a, first, &error)) << error;
+  ASSERT_TRUE(WriteArchive(a, Members(), &error)) << error;
   ASSERT_TRUE(WriteArchive(b, second, &error)) << error;
-  EXPECT_EQ(ReadAll(a), ReadAll(b));
+  std::vector<uint8_t> first = ReadAll(a);
+  EXPECT_GT(first.size(), 1000000u);
+  EXPECT_TRUE(first == ReadAll(b));
   std::remove(a.c_str());
   std::remove(b.c_str());
 }
