@@ -413,12 +413,16 @@ void MirrorPart(Score &s) {
 
 void GhostPart(Score &s) {
   const Section &x = kGhost;
-  // The ghosts shine (0-12), dim (12-24), return (24-38), die away (38-48), four new ones
-  // fade in for the climax (48-76), and the picture sinks to black (from 77.7).
-  const Progression prog{{0, &kAm},  {4, &kEm},  {8, &kF},  {12, &kDm}, {16, &kAm}, {20, &kE},
-                         {24, &kAm}, {28, &kF},  {32, &kC}, {36, &kG},  {38, &kF},  {42, &kDm},
-                         {46, &kE},  {48, &kAm}, {52, &kF}, {56, &kC},  {60, &kG},  {64, &kAm},
-                         {68, &kF},  {72, &kC},  {74, &kG}, {76, &kAm}};
+  // The ghosts shine (0-12), dim (12-25.5), return at once (25.5-38), die away (38-48), four
+  // new ones fade in for the climax (48-76), and the picture sinks to black (from 77.7). The
+  // return comes half a beat off the bar, where the picture jumps back to full light; the
+  // breakdown's even eighths leave no downbeat to miss.
+  const double back = 25.5;
+  const Progression prog{
+      {0, &kAm},    {4, &kEm},       {8, &kF},        {12, &kDm},       {16, &kAm}, {20, &kE},
+      {back, &kAm}, {back + 4, &kF}, {back + 8, &kC}, {back + 12, &kG}, {38, &kF},  {42, &kDm},
+      {46, &kE},    {48, &kAm},      {52, &kF},       {56, &kC},        {60, &kG},  {64, &kAm},
+      {68, &kF},    {72, &kC},       {74, &kG},       {76, &kAm}};
   Crash(s, x.At(0), 0.45);
   s.Add(Voice::Impact, x.At(0), 0.0, 0.0, 0.6);
   Pads(s, x, prog, 80, 0.06, 1500, 0.3, 1.2);
@@ -434,22 +438,25 @@ void GhostPart(Score &s) {
   Drums(s, x, 0, 12, "..x.", Voice::Hat, 0.12, 0.05, 0.0, 0.2);
   BassLine(s, x, prog, 0, 12, "x-------x---..o-", 0.45, 350);
   BellScatter(s, x, 0, 12, 1.0, 0.09);
-  // 12-24: the breakdown while the ghosts are dim.
-  Drums(s, x, 12, 24, "o.o.", Voice::Hat, 0.06, 0.03, 0.0, -0.3);
-  for (double b = 12; b < 24; b += 4) {
-    Sustain(s, Voice::Sub, x.At(b), x.At(b + 4) - 500, ChordAt(prog, b).bass, 0.3, 0.4, 0.3);
+  // 12-25.5: the breakdown while the ghosts are dim.
+  Drums(s, x, 12, back, "o.o.", Voice::Hat, 0.06, 0.03, 0.0, -0.3);
+  const double subs[][2] = {{12, 16}, {16, 20}, {20, back}};
+  for (const auto &sub : subs) {
+    Sustain(s, Voice::Sub, x.At(sub[0]), x.At(sub[1]) - 500, ChordAt(prog, sub[0]).bass, 0.3, 0.4,
+            0.3);
   }
-  BellScatter(s, x, 12, 24, 0.5, 0.1);
-  Riser(s, x.At(20), x.At(24), 0.3);
-  ReverseCrash(s, x.At(24), 1.2, 0.25);
-  // 24-38: back in full, with the theme.
-  Crash(s, x.At(24), 0.45);
-  Drums(s, x, 24, 38, "x...", Voice::Kick, 0.95, 0, 0.5);
-  Drums(s, x, 24, 38, "....x...", Voice::Clap, 0.42);
-  Drums(s, x, 24, 38, "oxox", Voice::Hat, 0.11, 0.03, 0.0, -0.25);
-  Drums(s, x, 24, 38, "..x.", Voice::Hat, 0.14, 0.2, 0.0, 0.2);
-  BassLine(s, x, prog, 24, 38, "..x-..x-..x-..o-", 0.45, 600);
-  Melody(s, x, 24, 38, kThemeA, Voice::Lead, 0.18);
+  BellScatter(s, x, 12, back, 0.5, 0.1);
+  Riser(s, x.At(20), x.At(back), 0.3);
+  ReverseCrash(s, x.At(back), 1.2, 0.25);
+  // 25.5-38: back in full, with the theme.
+  Crash(s, x.At(back), 0.5);
+  s.Add(Voice::Impact, x.At(back), 0.0, 0.0, 0.5);
+  Drums(s, x, back, 38, "x...", Voice::Kick, 0.95, 0, 0.5);
+  Drums(s, x, back, 38, "....x...", Voice::Clap, 0.42);
+  Drums(s, x, back, 38, "oxox", Voice::Hat, 0.11, 0.03, 0.0, -0.25);
+  Drums(s, x, back, 38, "..x.", Voice::Hat, 0.14, 0.2, 0.0, 0.2);
+  BassLine(s, x, prog, back, 38, "..x-..x-..x-..o-", 0.45, 600);
+  Melody(s, x, back, 38, kThemeA, Voice::Lead, 0.18);
   // 38-48: the ghosts die; only a pulse and a rising wind.
   s.Add(Voice::Glitch, x.At(38), x.Span(38, 38.5), 0.0, 0.18);
   Crash(s, x.At(38), 0.3);

@@ -184,11 +184,12 @@ TEST(Soundtrack, TheMiddleIsLouderThanTheIntroAndTheGhostsBreathe) {
 }
 
 // Where the picture cuts, the music hits: the 50 ms after each cut are louder than the 50 ms
-// before it.
+// before it. 14694000 is where the dimmed ghosts jump back to full light.
 TEST(Soundtrack, SectionsChangeWhereThePictureChanges) {
   const Decoded &d = Audio();
   ASSERT_TRUE(d.ok) << d.error;
-  const uint32_t kCuts[] = {1720000, 3090000, 4260000, 5430000, 8950000, 12450000, 19500000};
+  const uint32_t kCuts[] = {1720000, 3090000,  4260000,  5430000,
+                            8950000, 12450000, 14694000, 19500000};
   for (uint32_t cut : kCuts) {
     EXPECT_GT(LevelDb(d.pcm, cut, cut + 8820), LevelDb(d.pcm, cut - 8820, cut) + 3.0)
         << "cut at " << cut;
