@@ -92,8 +92,7 @@ bool TrackOk(const Track& t, int length) {
 
 // Everything the engine trusts of every scene: counts agree with arrays, indices in range,
 // tracks of the scene's length, names short enough.
-void CheckCommon(Checker& c, const std::string& name, const Scene& s, int minTrack,
-                 bool needCamera) {
+void CheckCommon(Checker& c, const std::string& name, const Scene& s, int minTrack) {
   if (s.trackLength < minTrack)
     c.Fail(name, "trackLength " + N(s.trackLength) + " is below the " + N(minTrack) +
                      " points the show reaches");
@@ -103,7 +102,7 @@ void CheckCommon(Checker& c, const std::string& name, const Scene& s, int minTra
     c.Fail(name, "cameraCount disagrees with the cameras");
   if (s.objectCount != static_cast<int>(s.objects.size()))
     c.Fail(name, "objectCount disagrees with the objects");
-  if (needCamera && s.cameraCount < 1)
+  if (s.cameraCount < 1)  // every scene is drawn from its camera 0
     c.Fail(name, "has no camera");
   for (size_t i = 0; i < s.materials.size(); ++i)
     if (s.materials[i].nameLength > 9)
@@ -159,41 +158,34 @@ bool WoundOutward(const SceneObject& o) {
 std::vector<std::string> CheckDataSet(const DataSet& data) {
   std::vector<std::string> faults;
   Checker c{faults};
+  // What the program's fixed indices and time values need of each scene.
   struct Need {
-    const char* name;
-    int minTrack;  // 3 * last whole time + 4
+    std::string name;
+    int minTrack;  // 3 * (last whole time value) + 4
     int minObjects, minMaterials;
-    bool camera;
   };
   std::vector<Need> needs = {
-      {"loading.kvo", 3 * 65 + 4, 1, 1, true}, {"tunnel.kvo", 3 * 87 + 4, 1, 1, true},
-      {"mirror.kvo", 3 * 59 + 4, 2, 2, true},  {"d1.kvo", 3 * 44 + 4, 6, 1, true},
-      {"line.kvo", 3 * 26 + 4, 1, 1, true},    {"hal.kvo", 3 * 62 + 4, 1, 11, true},
-      {"vorlanix.kvo", 3 * 171 + 4, 30, 14, true}};
+      {"loading.kvo", 3 * 65 + 4, 1, 1}, {"tunnel.kvo", 3 * 87 + 4, 1, 1},
+      {"mirror.kvo", 3 * 59 + 4, 2, 2},  {"d1.kvo", 3 * 44 + 4, 6, 1},
+      {"line.kvo", 3 * 26 + 4, 1, 1},    {"hal.kvo", 3 * 62 + 4, 1, 11},
+      {"vorlanix.kvo", 3 * 171 + 4, 30, 14}};
   for (int k = 1; k <= 7; ++k)
-    needs.push_back({nullptr, 3 * 5 + 4, 11, 2, true});
+    needs.push_back({"s" + N(k) + ".kvo", 3 * 5 + 4, 11, 2});
   for (int k = 1; k <= 9; ++k)
-    needs.push_back({nullptr, 3 * 31 + 4, 2, 1, true});
-  std::vector<std::string> names;
-  for (const Need& n : needs)
-    names.push_back(n.name ? n.name : "");
-  for (int k = 1; k <= 7; ++k)
-    names[6 + k] = "s" + N(k) + ".kvo";
-  for (int k = 1; k <= 9; ++k)
-    names[13 + k] = N(k) + ".kvo";
+    needs.push_back({N(k) + ".kvo", 3 * 31 + 4, 2, 1});
 
-  for (size_t i = 0; i < needs.size(); ++i) {
-    const Scene* s = FindScene(data, names[i]);
+  for (const Need& need : needs) {
+    const Scene* s = FindScene(data, need.name);
     if (!s) {
-      c.Fail(names[i], "missing");
+      c.Fail(need.name, "missing");
       continue;
     }
-    CheckCommon(c, names[i], *s, needs[i].minTrack, needs[i].camera);
-    if (s->objectCount < needs[i].minObjects)
-      c.Fail(names[i], "holds " + N(s->objectCount) + " objects, needs " + N(needs[i].minObjects));
-    if (s->materialCount < needs[i].minMaterials)
-      c.Fail(names[i],
-             "holds " + N(s->materialCount) + " materials, needs " + N(needs[i].minMaterials));
+    CheckCommon(c, need.name, *s, need.minTrack);
+    if (s->objectCount < need.minObjects)
+      c.Fail(need.name, "holds " + N(s->objectCount) + " objects, needs " + N(need.minObjects));
+    if (s->materialCount < need.minMaterials)
+      c.Fail(need.name,
+             "holds " + N(s->materialCount) + " materials, needs " + N(need.minMaterials));
   }
   if (!faults.empty())
     return faults;
