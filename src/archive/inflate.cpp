@@ -184,6 +184,7 @@ struct Inflater {
   uint32_t litlen[kLitlenTableSize];
   uint32_t dist[kDistTableSize];
   uint32_t precode[1u << kPrecodeBits];
+  uint8_t sink[8];  // stores that a short copy does not need land here
   uint8_t input[8 + kInputSize];  // up to 7 unread bytes move to the front on a refill
   uint8_t window[2 * kWindowSize + kOutSlack];
 };
@@ -504,17 +505,16 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       // when the stream ends early (a member whose stated size is larger than its data).
       if (distance >= 8) {
         if (length <= 16) {
-          if (length >= 8) {
-            Copy8(out, src);
-            Copy8(end - 8, src + length - 8);
-          } else if (length >= 4) {
-            memcpy(out, src, 4);
-            memcpy(end - 4, src + length - 4, 4);
-          } else {
-            out[0] = src[0];
-            out[1] = src[1];
-            out[2] = src[2];
-          }
+          // Without branches on the length: each store either lands in the match or in
+          // the sink, and heads go before tails so overlapping sources are ready.
+          const bool has4 = length >= 4, has8 = length >= 8;
+          uint8_t* const sink = s.sink;
+          memcpy(out, src, 2);
+          memcpy(has4 ? out : sink, src, 4);
+          Copy8(has8 ? out : sink, src);
+          memcpy(end - 2, src + length - 2, 2);
+          memcpy(has4 ? end - 4 : sink, has4 ? src + length - 4 : src, 4);
+          Copy8(has8 ? end - 8 : sink, has8 ? src + length - 8 : src);
         } else {
           do {
             Copy8(out, src);
@@ -537,18 +537,16 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
           out += 8;
           pattern = (pattern >> (8 * phase)) | (pattern << (8 * (distance - phase)));
         }
+        // The last 0-7 bytes, again without branches.
         const uint32_t tail = static_cast<uint32_t>(end - out);
-        if (tail & 4) {
-          memcpy(out, &pattern, 4);
-          out += 4;
-          pattern >>= 32;
-        }
-        if (tail & 2) {
-          memcpy(out, &pattern, 2);
-          out += 2;
-          pattern >>= 16;
-        }
-        if (tail & 1) *out = static_cast<uint8_t>(pattern);
+        uint8_t* const sink = s.sink;
+        memcpy((tail & 4) ? out : sink, &pattern, 4);
+        out += tail & 4;
+        pattern >>= 8 * (tail & 4);
+        memcpy((tail & 2) ? out : sink, &pattern, 2);
+        out += tail & 2;
+        pattern >>= 8 * (tail & 2);
+        *((tail & 1) ? out : sink) = static_cast<uint8_t>(pattern);
       }
       out = end;
     }
