@@ -521,6 +521,20 @@ void EndPart(Score &s) {
   }
 }
 
+// The side pictures: eleven slots of 1490000 bytes from 3100000 on, even ones at the left,
+// odd ones at the right; each slides in during its first tenth and out during its last.
+void PictureWhooshes(Score &s) {
+  const double slot = 1490000.0 / 4.0, slide = slot / 10.0, first = 3100000.0 / 4.0;
+  for (int k = 0; k < 11; ++k) {
+    const double begin = first + slot * k;
+    const double side = k % 2 == 0 ? -1.0 : 1.0;
+    Note &in = s.Add(Voice::Whoosh, begin, slide, 0.0, 0.09, side);
+    in.panTo = side * 0.45;
+    Note &out = s.Add(Voice::Whoosh, begin + slot - slide, slide, 0.0, 0.06, side * 0.45);
+    out.panTo = side;
+  }
+}
+
 // Master gain over time: (frame, gain) points joined by straight lines.
 struct GainPoint {
   double frame, gain;
@@ -629,6 +643,7 @@ std::vector<int16_t> SynthesizeSoundtrack() {
   MirrorPart(score);
   GhostPart(score);
   EndPart(score);
+  PictureWhooshes(score);
 
   Mix mix(kSoundtrackFrames);
   BuildPump(score, mix);

@@ -406,6 +406,32 @@ void RenderSub(const Note &n, Writer &w) {
   }
 }
 
+// Filtered noise that swells and fades while it moves across the stereo field, for the
+// pictures that slide in and out at the side of the screen.
+void RenderWhoosh(const Note &n, Writer &w) {
+  const long long count = static_cast<long long>(n.length);
+  if (count <= 0)
+    return;
+  Rng rng(n.seed);
+  Svf left, right;
+  for (long long i = 0; i < w.End(count); ++i) {
+    const double x = static_cast<double>(i) / static_cast<double>(count);
+    const double swell = SinTurns(0.5 * x); // 0 .. 1 .. 0
+    if ((i & 15) == 0) {
+      const double hz = 500.0 * dsp::Exp2(2.5 * swell);
+      left.Set(hz, 1.8);
+      right.Set(hz * 1.1, 1.8);
+    }
+    left.Tick(rng.Signed());
+    right.Tick(rng.Signed());
+    const double pan = n.pan + (n.panTo - n.pan) * x;
+    const double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * 0.125;
+    const double g = swell * swell * n.velocity * 1.41421356;
+    if (i >= w.Begin())
+      w.Stereo(i, left.band * g * dsp::CosTurns(angle), right.band * g * SinTurns(angle));
+  }
+}
+
 void RenderRiser(const Note &n, Writer &w) {
   const long long count = static_cast<long long>(n.length);
   if (count <= 0)
@@ -565,8 +591,15 @@ void RenderNote(const Note &note, Mix &mix) {
   case Voice::Glitch:
     s = {0.2, 0.3, false};
     break;
+  case Voice::Whoosh:
+    s = {0.3, 0.0, false};
+    break;
   }
-  Writer w(mix, note, s.reverb, s.echo, s.ducked);
+  // The whoosh pans itself as it goes.
+  Note placed = note;
+  if (note.voice == Voice::Whoosh)
+    placed.pan = 0.0;
+  Writer w(mix, placed, s.reverb, s.echo, s.ducked);
   if (w.first >= static_cast<long long>(mix.Frames()))
     return;
   switch (note.voice) {
@@ -617,6 +650,9 @@ void RenderNote(const Note &note, Mix &mix) {
     break;
   case Voice::Glitch:
     RenderGlitch(note, w);
+    break;
+  case Voice::Whoosh:
+    RenderWhoosh(note, w);
     break;
   }
 }

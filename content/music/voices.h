@@ -22,6 +22,7 @@ enum class Voice {
   Riser,
   Impact,
   Glitch,
+  Whoosh, // a breath of air that travels from pan to panTo
 };
 
 // Times are in frames from the start of the piece.
@@ -36,6 +37,7 @@ struct Note {
   double attack = 0.01;
   double release = 0.1;
   double sweepOctaves = 0.0; // pads: how far the cutoff moves over the held part
+  double panTo = 0.0;        // whoosh: where it ends up
   uint32_t seed = 1;
 };
 
