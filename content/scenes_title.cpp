@@ -85,7 +85,11 @@ float Ground(float x, float y) {
   float rise = Smooth(1300, 5200, r);
   float ridges = 0.55f + 0.45f * Fbm3(x / 1800, y / 1800, 0.3f, 41, 5);
   float crag = Fbm3(x / 500, y / 500, 2.1f, 43, 3);
-  return -6 + rise * (2600 * ridges + 300 * crag) + 30 * Fbm3(x / 300, y / 300, 5.0f, 47, 2);
+  // a basin under the pool, so the ground's ripples stay below the water
+  float pool = std::sqrt(x * x + (y + 560) * (y + 560));
+  float basin = 70 * (1 - Smooth(380, 480, pool));
+  return -6 - basin + rise * (2600 * ridges + 300 * crag) +
+         30 * Fbm3(x / 300, y / 300, 5.0f, 47, 2);
 }
 
 // Paths of the two lights that the ghosts follow.
@@ -121,7 +125,7 @@ Scene MakeTitleScene() {
   int plate = AddMaterial(s, "panel2");                  // 14
 
   Light dusk;
-  dusk.direction = {-0.6f, 0.7f, 0.35f};  // low sun behind the valley's left side
+  dusk.direction = {-0.8f, -0.25f, 0.5f};  // low sun from the left, over the viewer's shoulder
   dusk.lightColour = {1.0f, 0.6f, 0.35f};
   dusk.skyColour = {0.25f, 0.3f, 0.6f};
   dusk.ambient = 0.12f;
@@ -217,7 +221,8 @@ Scene MakeTitleScene() {
     Mesh m;
     Rng rng(191);
     for (int i = 0; i < 14; ++i) {
-      float a = rng.Range(0, 2 * kPi), r = rng.Range(900, 1300);
+      // behind and beside the letters, never between them and the camera
+      float a = rng.Range(-0.35f, kPi + 0.35f), r = rng.Range(850, 1350);
       Vec3 at = {r * std::cos(a), 300 + r * std::sin(a), 0};
       at.z = Ground(at.x, at.y) - 20;
       float h = rng.Range(90, 260), w = rng.Range(20, 45);
