@@ -296,13 +296,13 @@ void BellScatter(Score &s, const Section &sec, double from, double to, double ev
 
 void IntroPart(Score &s) {
   const Section &x = kIntro;
-  const Progression prog{{0, &kAm}, {8, &kF}, {12, &kG}, {16, &kE}};
+  // Am, then F, G and E: the chords rise towards the logo.
   Pads(s, x, {{0, &kAm}}, 8, 0.05, 700, 3.0, 1.5);
   Pads(s, x, {{8, &kF}, {12, &kG}, {16, &kE}}, 20, 0.06, 1100, 0.8, 1.2);
   Sustain(s, Voice::Sub, x.At(0), x.At(8), 33, 0.25, 4.0, 1.0);
   Sustain(s, Voice::Sub, x.At(16), x.At(20), 28, 0.22, 1.5, 0.3);
   const double bells[][2] = {{1, 76},    {2.5, 72}, {4, 79},  {5.5, 76},  {7, 81},
-                             {11.5, 84}, {13, 79},  {14, 83}, {15.5, 80}, {17, 76}};
+                             {11.5, 84}, {13, 79},  {14, 83}, {16.5, 80}, {17, 76}};
   for (const auto &b : bells)
     s.Add(Voice::Bell, x.At(b[0]), 0.0, b[1], 0.11, s.rng.Signed() * 0.5);
   // The two flickers: a swell into a hit and a burst of crushed noise, then a second burst.
@@ -315,7 +315,6 @@ void IntroPart(Score &s) {
   s.Add(Voice::Glitch, kFlickerTwo, kFlickerTwoEnd - kFlickerTwo, 0.0, 0.2);
   Riser(s, x.At(14), x.At(20), 0.25);
   ReverseCrash(s, x.At(20), 1.4, 0.22);
-  (void)prog;
 }
 
 void IntroLogoPart(Score &s) {
