@@ -282,15 +282,15 @@ const std::vector<int> kArpUp{0, 1, 2, 3, 2, 1};
 const std::vector<int> kArpRoll{0, 2, 1, 3, 4, 3, 2, 1};
 const std::vector<int> kArpBroken{0, 2, 1, 3, 2, 4, 3, 1};
 
-void BellScatter(Score &s, const Section &sec, double from, double to, double every,
-                 double velocity) {
-  static const int kPentatonic[6] = {76, 79, 81, 84, 86, 88};
+// Bells here and there, two octaves above the chord of the moment.
+void BellScatter(Score &s, const Section &sec, const Progression &prog, double from, double to,
+                 double every, double velocity) {
   for (double b = from; b < to - 1e-9; b += every) {
     if (s.rng.Unit() < 0.35)
       continue;
     const double at = b + (s.rng.Unit() < 0.5 ? 0.0 : 0.5);
-    s.Add(Voice::Bell, sec.At(at), 0.0, kPentatonic[s.rng.Below(6)], velocity,
-          s.rng.Signed() * 0.6);
+    const int pitch = ChordAt(prog, at).tones[s.rng.Below(4)] + 24;
+    s.Add(Voice::Bell, sec.At(at), 0.0, pitch, velocity, s.rng.Signed() * 0.6);
   }
 }
 
@@ -436,7 +436,7 @@ void GhostPart(Score &s) {
   Drums(s, x, 0, 12, "........x.......", Voice::Clap, 0.4);
   Drums(s, x, 0, 12, "..x.", Voice::Hat, 0.12, 0.05, 0.0, 0.2);
   BassLine(s, x, prog, 0, 12, "x-------x---..o-", 0.45, 350);
-  BellScatter(s, x, 0, 12, 1.0, 0.09);
+  BellScatter(s, x, prog, 0, 12, 1.0, 0.09);
   // 12-25.5: the breakdown while the ghosts are dim.
   Drums(s, x, 12, back, "o.o.", Voice::Hat, 0.06, 0.03, 0.0, -0.3);
   const double subs[][2] = {{12, 16}, {16, 20}, {20, back}};
@@ -444,7 +444,7 @@ void GhostPart(Score &s) {
     Sustain(s, Voice::Sub, x.At(sub[0]), x.At(sub[1]) - 500, ChordAt(prog, sub[0]).bass, 0.3, 0.4,
             0.3);
   }
-  BellScatter(s, x, 12, back, 0.5, 0.1);
+  BellScatter(s, x, prog, 12, back, 0.5, 0.1);
   Riser(s, x.At(20), x.At(back), 0.3);
   ReverseCrash(s, x.At(back), 1.2, 0.25);
   // 25.5-38: back in full, with the theme.
