@@ -31,6 +31,8 @@ bool videoStarted = false;
 bool exitHookInstalled = false;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
+SDL_Event pendingEvent;
+bool havePending = false;
 
 void WindowExitHook() {
   // std::atexit keeps every earlier hook in the chain by itself.
@@ -94,6 +96,9 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   windowWidth = width;
   windowHeight = height;
 
+  // The frame loop's pump takes every waiting message, the quit message posted by Esc
+  // included; SDL's poll sentinel would end a poll cycle before that one.
+  SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     ShowFatalError("Fail: RegisterClass().");
   videoStarted = true;
@@ -103,8 +108,8 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   // Windowed: a normal decorated window whose drawable area is width x height (the classic
   // outer-size window would lose the bottom and right of the picture under its frame).
   // Full screen: created at the top-left, switched to the mode once it is shown.
-  const Uint32 flags =
-      SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN |
+                       (fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
   // A 32-bit mode asks for a 32-bit depth buffer and takes 24 bits when that is refused.
   const int depthCandidates[] = {colourBits == 16 ? 16 : 32, 24};
   const int candidateCount = colourBits == 16 ? 1 : 2;
@@ -166,19 +171,22 @@ void ShowFatalError(const char* text) {
 }
 
 bool PeekDemoMessage() {
+  // SDL has no peek that leaves its internal markers alone; the taken event waits here.
   if (!videoStarted)
     return false;
-  SDL_PumpEvents();
-  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  if (!havePending)
+    havePending = SDL_PollEvent(&pendingEvent) == 1;
+  return havePending;
 }
 
 bool GetDemoMessage(DemoMessage* message) {
-  SDL_Event event;
-  if (!videoStarted || SDL_WaitEvent(&event) != 1) {
+  if (!havePending && (!videoStarted || SDL_WaitEvent(&pendingEvent) != 1)) {
     // Nothing can arrive without the video system: treat it as the quit message.
     message->kind = DemoMessageKind::Quit;
     return false;
   }
+  havePending = false;
+  const SDL_Event& event = pendingEvent;
   message->kind = DemoMessageKind::Other;
   message->character = 0;
   switch (event.type) {

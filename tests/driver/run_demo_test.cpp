@@ -213,7 +213,8 @@ TEST_F(RunDemoTest, SpaceInDebugModeWritesTheReportBetweenFrames) {
       "   Frame per seconds :0.0000\r\n"
       "   Texture size      :0.00 Mb\r\n";
   EXPECT_EQ(console, std::string(kBanner) + kWindowLines + kDebugLine + "\r\n" + kDebugMark +
-                         "KVO: load scene:loading.kvo\r\n" + kAfterLoading + block + "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
+                         "KVO: load scene:loading.kvo\r\n" + kAfterLoading + block +
+                         "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
 }
 
 TEST_F(RunDemoTest, EndDemoWritesTheBenchmarkClosesAndExits) {
