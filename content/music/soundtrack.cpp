@@ -439,7 +439,8 @@ void GhostPart(Score &s) {
   BellScatter(s, x, prog, 0, 12, 1.0, 0.09);
   // 12-25.5: the breakdown while the ghosts are dim.
   Drums(s, x, 12, back, "o.o.", Voice::Hat, 0.06, 0.03, 0.0, -0.3);
-  const double subs[][2] = {{12, 16}, {16, 20}, {20, back}};
+  // The drone stops a beat early: the drop lands in a moment of air.
+  const double subs[][2] = {{12, 16}, {16, 20}, {20, back - 1}};
   for (const auto &sub : subs) {
     Sustain(s, Voice::Sub, x.At(sub[0]), x.At(sub[1]) - 500, ChordAt(prog, sub[0]).bass, 0.3, 0.4,
             0.3);
@@ -460,7 +461,7 @@ void GhostPart(Score &s) {
   s.Add(Voice::Glitch, x.At(38), x.Span(38, 38.5), 0.0, 0.18);
   Crash(s, x.At(38), 0.3);
   for (double b = 38; b < 48; b += 4) {
-    const double end = std::min(b + 4, 48.0);
+    const double end = std::min(b + 4, 47.0);
     Sustain(s, Voice::Sub, x.At(b), x.At(end) - 500, ChordAt(prog, b).bass, 0.32, 0.2, 0.2);
   }
   Drums(s, x, 40, 48, "xoxo", Voice::Hat, 0.08, 0.03, 0.0, -0.2);

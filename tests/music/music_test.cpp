@@ -94,6 +94,24 @@ double LevelDb(const std::vector<int16_t> &pcm, uint32_t fromByte, uint32_t toBy
   return 20.0 * std::log10(rms + 1e-12);
 }
 
+// The same below about 150 Hz, where the kicks and the impacts live and the risers and
+// cymbals do not.
+double LowLevelDb(const std::vector<int16_t> &pcm, uint32_t fromByte, uint32_t toByte) {
+  const size_t from = fromByte / 4, to = std::min<size_t>(toByte / 4, pcm.size() / 2);
+  const size_t settle = std::min<size_t>(from, 4410);
+  const double a = 1.0 - std::exp(-2.0 * 3.14159265358979 * 150.0 / 44100.0);
+  double y1 = 0.0, y2 = 0.0, sum = 0.0;
+  for (size_t i = from - settle; i < to; ++i) {
+    const double v = 0.5 * (pcm[2 * i] + pcm[2 * i + 1]) / 32768.0;
+    y1 += a * (v - y1);
+    y2 += a * (y1 - y2);
+    if (i >= from)
+      sum += y2 * y2;
+  }
+  const double rms = to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+  return 20.0 * std::log10(rms + 1e-12);
+}
+
 TEST(Soundtrack, CarriesTheLameInfoTagInItsFirstFrame) {
   const std::vector<uint8_t> &mp3 = Mp3();
   ASSERT_GT(mp3.size(), 1000u);
@@ -183,15 +201,16 @@ TEST(Soundtrack, TheMiddleIsLouderThanTheIntroAndTheGhostsBreathe) {
   EXPECT_GT(climax, dimmed + 1.5);
 }
 
-// Where the picture cuts, the music hits: the 50 ms after each cut are louder than the 50 ms
-// before it. 14694000 is where the dimmed ghosts jump back to full light.
+// Where the picture cuts, the music hits: the 50 ms after each cut carry more low end than the
+// 50 ms before it (a riser may well be loudest just before). 14694000 is where the dimmed
+// ghosts jump back to full light.
 TEST(Soundtrack, SectionsChangeWhereThePictureChanges) {
   const Decoded &d = Audio();
   ASSERT_TRUE(d.ok) << d.error;
   const uint32_t kCuts[] = {1720000, 3090000,  4260000,  5430000,
                             8950000, 12450000, 14694000, 19500000};
   for (uint32_t cut : kCuts) {
-    EXPECT_GT(LevelDb(d.pcm, cut, cut + 8820), LevelDb(d.pcm, cut - 8820, cut) + 3.0)
+    EXPECT_GT(LowLevelDb(d.pcm, cut, cut + 8820), LowLevelDb(d.pcm, cut - 8820, cut) + 4.0)
         << "cut at " << cut;
   }
 }
