@@ -323,7 +323,11 @@ Scene MakeTitleScene() {
         float a = -kPi / 2 + 0.75f * std::sin(2 * kPi * u * 1.25f);
         float r = 2000 - 950 * std::sin(kPi * std::min(1.0f, std::max(0.0f, u)));
         float z = 220 + 420 * (0.5f - 0.5f * std::cos(2 * kPi * u * 1.5f));
-        return Vec3{r * std::cos(a), 200 + r * std::sin(a), z};
+        Vec3 eye = {r * std::cos(a), 200 + r * std::sin(a), z};
+        // keep well above the ground, easing over rises instead of bumping into them
+        float clear = Ground(eye.x, eye.y) + 160;
+        eye.z = clear + 40 * std::log1p(std::exp((eye.z - clear) / 40));
+        return eye;
       },
       [](double t) {
         float u = static_cast<float>((t - 11) / 160);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -178,6 +179,14 @@ TEST(DataSet, CamerasStayInTheVisibleRange) {
       EXPECT_LT(d, 20000.0f) << c.scene << " at " << t;
       // gluLookAt with up = z cannot look straight up or down
       EXPECT_LT(std::fabs(dz) / d, 0.98f) << c.scene << " at " << t;
+      if (std::string(c.scene) == "vorlanix.kvo") {
+        // above the landscape (object 0): higher than its vertices around the eye
+        float ground = -1e9f;
+        for (const Vec3& v : *s.objects[0].vertices)
+          if (std::fabs(v.x - eye.x) < 250 && std::fabs(v.y - eye.y) < 250)
+            ground = std::max(ground, v.z);
+        EXPECT_GT(eye.z, ground + 20) << "the title camera goes under the ground at " << t;
+      }
     }
   }
 }
