@@ -19,7 +19,8 @@ fi
 
 if [ "$scenario" != no_display ] && [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
   export VX_E2E_INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  # A random first display number: parallel xvfb-run -a starts can pick the same one.
+  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
 export SDL_AUDIODRIVER=dummy
