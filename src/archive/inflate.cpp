@@ -15,9 +15,13 @@ namespace {
 
 constexpr uint32_t kWindowSize = 32768;
 constexpr uint32_t kInputSize = 4096;
-// A symbol that starts before an output limit ends within this many bytes past it (the
-// longest match), and the pattern copy of a short period may read up to 7 bytes ahead.
-constexpr uint32_t kOutSlack = 266;
+// Writes of a symbol that starts before an output limit end within this many bytes past
+// it: the longest match plus the overshoot of the word copies (and the 7 bytes a short
+// period's pattern load reads ahead).
+constexpr uint32_t kOutSlack = 320;
+// Whole-member decoding saves the caller's bytes this far ahead before it decodes over
+// them, so that bytes past the end of a short stream can be put back.
+constexpr uint32_t kSegment = 16384;
 // Whole-member reads shorter than this go through the window; not worth a second path.
 constexpr uint32_t kDirectMinimum = 4096;
 
@@ -184,7 +188,7 @@ struct Inflater {
   uint32_t litlen[kLitlenTableSize];
   uint32_t dist[kDistTableSize];
   uint32_t precode[1u << kPrecodeBits];
-  uint8_t sink[8];  // stores that a short copy does not need land here
+  uint8_t original[kSegment + kOutSlack];  // the caller's bytes ahead of the output
   uint8_t input[8 + kInputSize];  // up to 7 unread bytes move to the front on a refill
   uint8_t window[2 * kWindowSize + kOutSlack];
 };
@@ -501,27 +505,24 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       entry = litlen[VX_BITS(kLitlenBits)];
       const uint8_t* src = out - distance;
       uint8_t* const end = out + length;
-      // Copies write exactly the match: bytes past the output must keep their contents
-      // when the stream ends early (a member whose stated size is larger than its data).
+      // Copies move whole words and may write up to 13 bytes past the match: those bytes
+      // lie in the slack after the limit and are overwritten by the output that follows
+      // (InflateRange puts back the caller's bytes where a stream ends early).
       if (distance >= 8) {
-        if (length <= 16) {
-          // Without branches on the length: each store either lands in the match or in
-          // the sink, and heads go before tails so overlapping sources are ready.
-          const bool has4 = length >= 4, has8 = length >= 8;
-          uint8_t* const sink = s.sink;
-          memcpy(out, src, 2);
-          memcpy(has4 ? out : sink, src, 4);
-          Copy8(has8 ? out : sink, src);
-          memcpy(end - 2, src + length - 2, 2);
-          memcpy(has4 ? end - 4 : sink, has4 ? src + length - 4 : src, 4);
-          Copy8(has8 ? end - 8 : sink, has8 ? src + length - 8 : src);
-        } else {
+        // Two words cover most matches without a branch on the length; a source less
+        // than 16 bytes back is still read only after it was written. (More words up
+        // front cost more than they save: with a near source each one waits for the
+        // store before it.)
+        Copy8(out, src);
+        Copy8(out + 8, src + 8);
+        if (length > 16) {
+          out += 16;
+          src += 16;
           do {
             Copy8(out, src);
             out += 8;
             src += 8;
-          } while (end - out > 8);
-          Copy8(end - 8, end - 8 - distance);
+          } while (out < end);
         }
       } else {
         // A period below 8 bytes: build 8 bytes of the pattern in a register and store it,
@@ -532,21 +533,11 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         pattern &= (uint64_t{1} << (8 * distance)) - 1;
         for (uint32_t k = distance; k < 8; k *= 2) pattern |= pattern << (8 * k);
         const uint32_t phase = 8 % distance;
-        while (end - out >= 8) {
+        do {
           memcpy(out, &pattern, 8);
           out += 8;
           pattern = (pattern >> (8 * phase)) | (pattern << (8 * (distance - phase)));
-        }
-        // The last 0-7 bytes, again without branches.
-        const uint32_t tail = static_cast<uint32_t>(end - out);
-        uint8_t* const sink = s.sink;
-        memcpy((tail & 4) ? out : sink, &pattern, 4);
-        out += tail & 4;
-        pattern >>= 8 * (tail & 4);
-        memcpy((tail & 2) ? out : sink, &pattern, 2);
-        out += tail & 2;
-        pattern >>= 8 * (tail & 2);
-        *((tail & 1) ? out : sink) = static_cast<uint8_t>(pattern);
+        } while (out < end);
       }
       out = end;
     }
@@ -598,11 +589,29 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
   uint64_t produced = 0;
   if (skip == 0 && count >= kDirectMinimum) {
     // The whole member from its start: the caller's buffer is the output and the history.
+    // It is decoded in segments; `original` holds the caller's bytes from the output
+    // position to the furthest a segment can write, so whatever the word copies leave
+    // past the last byte can be put back.
     uint8_t* out = dest;
-    int result = Run(s, out, dest + count - kOutSlack, dest);
-    if (result != kRunDone && result != kRunLimit) return result;
-    if (result == kRunDone) return 0;
-    produced = static_cast<uint64_t>(out - dest);
+    uint8_t* const directEnd = dest + count - kOutSlack;
+    size_t savedFrom = 0, savedTo = 0;  // original[] holds dest[savedFrom, savedTo)
+    int result;
+    for (;;) {
+      uint8_t* limit = directEnd - out > kSegment ? out + kSegment : directEnd;
+      size_t from = static_cast<size_t>(out - dest);
+      size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
+      size_t kept = savedTo > from ? savedTo - from : 0;  // written over already: keep ours
+      memmove(s.original, s.original + (from - savedFrom), kept);
+      memcpy(s.original + kept, dest + from + kept, to - from - kept);
+      savedFrom = from;
+      savedTo = to;
+      result = Run(s, out, limit, dest);
+      if (result != kRunLimit || limit == directEnd) break;
+    }
+    size_t at = static_cast<size_t>(out - dest);
+    if (at < savedTo) memcpy(out, s.original + (at - savedFrom), savedTo - at);
+    if (result != kRunLimit) return result;  // done, or an error
+    produced = at;
   }
 
   // The rest goes through the window: [0, 32K) holds the previous window as history,

@@ -88,15 +88,23 @@ TEST(InflateRange, RangesAcrossWindowFlushes) {
 }
 
 TEST(InflateRange, StreamShorterThanTheRangeLeavesTheRest) {
-  Bytes plain = vxtest::MakeData(5000, 0);
-  StreamFile s(vxtest::RawDeflate(plain));
-  for (uint32_t skip : {0u, 100u, 4990u, 6000u}) {
-    Bytes out;
-    ASSERT_EQ(s.Range(skip, 6000, &out), 0);
-    size_t delivered = skip < 5000 ? 5000 - skip : 0;
-    EXPECT_EQ(Slice(out, 0, delivered), Slice(plain, skip, delivered));
-    EXPECT_EQ(static_cast<size_t>(std::count(out.begin() + delivered, out.end(), 0xEE)),
-              6000 - delivered);
+  // Short and long streams, ending early in the caller's buffer at many points: the word
+  // copies must leave nothing behind the last byte.
+  for (size_t size : {size_t{5000}, size_t{16400}, size_t{100000}}) {
+    for (int kind : {0, 1, 3}) {
+      Bytes plain = vxtest::MakeData(size, kind, static_cast<uint32_t>(size + kind));
+      StreamFile s(vxtest::RawDeflate(plain));
+      const uint32_t want = static_cast<uint32_t>(size) + 1000;
+      for (uint32_t skip : {0u, 100u, static_cast<uint32_t>(size) - 10, want}) {
+        SCOPED_TRACE(testing::Message() << size << " kind " << kind << " skip " << skip);
+        Bytes out;
+        ASSERT_EQ(s.Range(skip, want - skip, &out), 0);
+        size_t delivered = skip < size ? size - skip : 0;
+        EXPECT_EQ(Slice(out, 0, delivered), Slice(plain, skip, delivered));
+        EXPECT_EQ(static_cast<size_t>(std::count(out.begin() + delivered, out.end(), 0xEE)),
+                  out.size() - delivered);
+      }
+    }
   }
 }
 
