@@ -8,8 +8,6 @@
 namespace {
 
 using dsp::Decay;
-using dsp::Exp;
-
 using dsp::kRate;
 using dsp::Rng;
 using dsp::Saw;
