@@ -1,0 +1,91 @@
+// The real soundtrack layer with SDL's dummy audio driver, in a folder that holds the default
+// data set's "vorlanix.mp3": silent until played, then a position that grows at the byte rate
+// (without a sound card it follows the wall clock, so the bounds below hold under any load).
+// A missing file ends the process with the message and exit code 1. Run without a display, so
+// that no box waits for a click.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A fresh folder with three seconds of silence as "vorlanix.mp3", made with lame.
+class MusicSdlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/vx_music_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    const std::string command = "head -c 529200 /dev/zero > s.raw && " VX_LAME_PATH
+                                " --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian"
+                                " -m s s.raw vorlanix.mp3 2>/dev/null && rm s.raw";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    directory = folder;
+  }
+  static void TearDownTestSuite() {
+    unlink((directory + "/vorlanix.mp3").c_str());
+    rmdir(directory.c_str());
+  }
+  static std::string directory;
+};
+std::string MusicSdlTest::directory;
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
+  StartMusic(-1, 44100, nullptr);
+  EXPECT_EQ(GetMusicPosition(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(GetMusicPosition(), 0u);  // not playing yet
+  ASSERT_TRUE(PlayMusic());
+
+  const double a0 = Seconds();
+  const uint32_t first = GetMusicPosition();
+  const double a1 = Seconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double b0 = Seconds();
+  const uint32_t second = GetMusicPosition();
+  const double b1 = Seconds();
+  const double grown = static_cast<double>(second - first);
+  EXPECT_GE(grown, (b0 - a1) * 176400 - 8);
+  EXPECT_LE(grown, (b1 - a0) * 176400 + 8);
+  EXPECT_EQ(first % 4, 0u);
+  EXPECT_EQ(second % 4, 0u);
+
+  uint32_t previous = second;
+  for (int i = 0; i < 2000; ++i) {
+    const uint32_t now = GetMusicPosition();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
+  // Three seconds of music: the position stops at their end.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  const uint32_t end = GetMusicPosition();
+  EXPECT_LE(end, 3u * 176400 + 4608);  // the encoder's padding may add a frame
+  EXPECT_GE(end, 3u * 176400);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(GetMusicPosition(), end);
+  StopMusic();
+}
+
+TEST(MusicSdlDeathTest, AMissingFileEndsWithTheMessageAndExitCode1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (chdir("/") != 0)
+          std::abort();
+        StartMusic(-1, 44100, nullptr);
+      },
+      ::testing::ExitedWithCode(1), "BASS can't music load file\\.");
+}
+
+}  // namespace
