@@ -29,8 +29,8 @@ Vec3 Shape(int key, float u, float v) {
     case 0:  // sphere
       return Sph(a, b, kSize);
     case 1: {  // torus
-      float r = 80 + 38 * std::cos(c);
-      return {r * std::cos(a), r * std::sin(a), 38 * std::sin(c)};
+      float r = 92 + 44 * std::cos(c);
+      return {r * std::cos(a), r * std::sin(a), 44 * std::sin(c)};
     }
     case 2: {  // superquadric cube
       float e = 0.25f;
@@ -39,8 +39,8 @@ Vec3 Shape(int key, float u, float v) {
              (kSize * 0.8f);
     }
     case 3: {  // twisted torus with a flat, turning section
-      float tw = c + 3 * a;
-      float ex = 50 * std::cos(c), ez = 16 * std::sin(c);
+      float tw = c + 2 * a;
+      float ex = 48 * std::cos(c), ez = 24 * std::sin(c);
       float rx = ex * std::cos(tw - c) - ez * std::sin(tw - c);
       float rz = ex * std::sin(tw - c) + ez * std::cos(tw - c);
       float r = 85 + rx;
@@ -51,22 +51,25 @@ Vec3 Shape(int key, float u, float v) {
       return Sph(a, b, 80 + 70 * spikes);
     }
     case 5: {  // spiral shell
-      float turns = 2.2f * kPi * v;
-      float grow = std::exp(0.28f * turns) * 14;
-      float r = grow * (1.2f + std::cos(a));
-      return Vec3{r * std::cos(turns), r * std::sin(turns), grow * 1.4f * std::sin(a) + grow * 1.6f - 70};
+      // three whorls, widening and dropping as they wind outwards
+      // (u, the finer direction, runs along the spiral here)
+      float turns = 6 * kPi * u;
+      float grow = std::exp(0.12f * turns) * 7.3f;
+      float r = grow * (1.1f + std::cos(c));
+      return Vec3{r * std::cos(turns), r * std::sin(turns),
+                  120 - 2.2f * grow + 1.1f * grow * std::sin(c)};
     }
-    case 6: {  // trefoil knot tube: v along the knot, u around the tube
-      float t = v * 2 * kPi;
+    case 6: {  // trefoil knot tube: u (the finer direction) along the knot, v around the tube
+      float t = u * 2 * kPi;
       auto knot = [](float t2) {
         return Vec3{std::sin(t2) + 2 * std::sin(2 * t2), std::cos(t2) - 2 * std::cos(2 * t2),
-                    -std::sin(3 * t2)} * 36.0f;
+                    -std::sin(3 * t2)} * 44.0f;
       };
       Vec3 p = knot(t);
       Vec3 d = Normalize(knot(t + 0.001f) - knot(t - 0.001f));
       Vec3 n = Normalize(Cross(d, {0, 0, 1}));
       Vec3 bn = Cross(d, n);
-      return p + (n * std::cos(a) + bn * std::sin(a)) * 18.0f;
+      return p + (n * std::cos(c) + bn * std::sin(c)) * 22.0f;
     }
     case 7: {  // blossom: a sphere swelling into lobes
       float r = kSize * (0.75f + 0.25f * std::sin(5 * a) * std::cos(b) * std::cos(b) +
