@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The range exactly as big as asked, so a write past it is caught.
   std::unique_ptr<uint8_t[]> out(new uint8_t[count]);
+  memset(out.get(), 0xA5, count);
   int32_t code = InflateRange(file.fd, 3, static_cast<uint32_t>(size), skip, count, out.get());
   if (code != 0 && code != kErrorInflateRead && code != kErrorBadZip) abort();
   if (zlibDone) {
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size_t have = expectedSize > skip ? expectedSize - skip : 0;
       size_t n = have < count ? have : count;
       if (n > 0 && memcmp(out.get(), expected + skip, n) != 0) abort();
+      // Past the end of the stream the caller's bytes stay as they were.
+      for (size_t i = n; i < count; ++i) {
+        if (out[i] != 0xA5) abort();
+      }
     }
   }
 
