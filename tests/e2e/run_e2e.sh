@@ -116,6 +116,13 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 click_start() { click "$1" 85 72; }
 click_exit() { click "$1" 160 72; }
 click_fullscreen() { click "$1" 68 42; }
+# Opens the drop-down list (it opens on "640x480 32bit") and moves up $2 entries.
+choose_mode() {
+  click "$1" 74 20
+  for _ in $(seq "$2"); do xdotool key Up; done
+  xdotool key Return
+  sleep 0.3
+}
 
 case "$scenario" in
   no_display)
@@ -167,13 +174,17 @@ case "$scenario" in
     expect_stdout "$banner"
     ;;
   missing_data)
-    # No archive: the start-up stops with the data check's message naming the file.
+    # No archive: the start-up stops with the data check's message naming the file. The
+    # window behind the box has the mode chosen in the list: "320x240 32bit", 3 up.
     make_mp3 2
     start
     dialog=$(wait_window "$dialog_name") || exit 1
+    choose_mode "$dialog" 3
     click_fullscreen "$dialog"
     click_start "$dialog"
     box=$(wait_window 'Error ...') || exit 1
+    size=$(xwininfo -id "$(window_id 'qwill!tarnhouse')" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = 320x240 ] || fail "window is $size, expected 320x240"
     "$closer" "$box"
     expect_exit 1
     head -c $((${#banner} + ${#window_lines})) out.bin > head.bin
