@@ -10,7 +10,8 @@ namespace {
 
 constexpr float kW = 700, kBack = -500, kFront = 900, kH = 380;
 
-// A quad with its own texture mapping, counter-clockwise seen from `towards`.
+// A quad from centre - halfU - halfV to centre + halfU + halfV; u runs along halfU (left to
+// right as seen by the viewer it faces), v along halfV (upwards).
 Mesh Panel(Vec3 centre, Vec3 halfU, Vec3 halfV, float uRepeat = 1, float vRepeat = 1) {
   Mesh m;
   int32_t a = m.Add(centre - halfU - halfV, 0, 0);
@@ -47,16 +48,20 @@ Scene MakeEndScene() {
     walls.Append(Panel({-kW, (kFront + kBack) / 2, kH / 2}, {0, -depth / 2, 0}, {0, 0, kH / 2}, 4, 1));
     AddObject(s, walls, panel);
   }
-  // 3..10: the screens, in an arc on the far wall and the side walls.
+  // 3..10: the screens on the far wall and the side walls, standing out of their bezels.
+  Mesh bezels;
   for (int i = 0; i < 8; ++i) {
     Mesh m;
     if (i < 4) {  // the big screens on the far wall, either side of the eye
-      float x = (i < 2 ? -1 : 1) * (205.0f + 270.0f * (i % 2));
-      m = Panel({x, kFront - 2, 215}, {120, 0, 0}, {0, 0, 95});
+      float x = (i < 2 ? -1 : 1) * (222.0f + 270.0f * (i % 2));
+      m = Panel({x, kFront - 12, 215}, {120, 0, 0}, {0, 0, 95});
+      bezels.Append(MakeBox({x - 134, kFront - 10, 106}, {x + 134, kFront, 324}, 0.004f));
     } else {  // two on each side wall, facing the room
       float side = (i < 6) ? -1.0f : 1.0f;
       float y = 120.0f + 360.0f * (i % 2);
-      m = Panel({side * (kW - 2), y, 200}, {0, -side * 150.0f, 0}, {0, 0, 100});
+      m = Panel({side * (kW - 12), y, 200}, {0, -side * 150.0f, 0}, {0, 0, 100});
+      float x0 = side < 0 ? -kW : kW - 10;
+      bezels.Append(MakeBox({x0, y - 164, 86}, {x0 + 10, y + 164, 314}, 0.004f));
     }
     AddObject(s, m, screens[i]);
   }
@@ -80,6 +85,7 @@ Scene MakeEndScene() {
     for (int i = 0; i < 5; ++i)
       m.Append(MakeBox({-kW, kBack + 250.0f * i + 100, kH - 24},
                        {kW, kBack + 250.0f * i + 130, kH}, 0.004f));
+    m.Append(bezels);
     AddObject(s, m, metal);
   }
 
