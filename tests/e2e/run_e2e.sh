@@ -126,11 +126,14 @@ choose_mode() {
 
 case "$scenario" in
   no_display)
-    env -u DISPLAY "$program" > out.bin 2> err.txt
-    code=$?
-    [ "$code" -eq 0 ] || fail "exit code $code, expected 0"
-    grep -q -F "Failed: CreateDialog()." err.txt || fail "no message on stderr"
-    expect_stdout "$banner"
+    # No DISPLAY at all, and one that names no server.
+    for display in "" ":987"; do
+      DISPLAY=$display "$program" > out.bin 2> err.txt
+      code=$?
+      [ "$code" -eq 0 ] || fail "exit code $code, expected 0 (DISPLAY '$display')"
+      grep -q -F "Failed: CreateDialog()." err.txt || fail "no message on stderr"
+      expect_stdout "$banner"
+    done
     ;;
   dialog_exit)
     make_mp3 2
