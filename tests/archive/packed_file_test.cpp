@@ -120,24 +120,30 @@ TEST_F(PackedFileTest, MembersOfEveryKindReadBackIdentical) {
   }
 }
 
-TEST_F(PackedFileTest, ArchiveFromTheZipToolReadsBack) {
+TEST_F(PackedFileTest, ArchivesFromTheZipToolReadBack) {
   Bytes big = vxtest::MakeData(1500000, 0, 3);
   Bytes mid = vxtest::MakeData(45000, 1, 4);
   dir.Write("src/Data/Big.TXT", big);
   dir.Write("src/mid.raw", mid);
   dir.Write("src/empty.dat", {});
-  ASSERT_EQ(system("cd src && zip -q -r -5 ../z.yip Data mid.raw empty.dat && "
-                   "zip -q -0 ../z.yip mid.raw -O ../z0.yip"),
-            0);
-  ASSERT_NE(zfsOpenArchive("z.yip"), nullptr);
-  ASSERT_EQ(zfsIOResult(), 0);
-  EXPECT_EQ(ReadWhole("data\\big.txt"), big);
-  EXPECT_EQ(ReadInPieces("DATA/BIG.TXT", 9, 3), big);
-  EXPECT_EQ(ReadWhole("mid.raw"), mid);
-  EXPECT_EQ(ReadInPieces("mid.raw", 10, 25), mid);
-  int32_t code = -1;
-  EXPECT_TRUE(ReadWhole("empty.dat", &code).empty());
-  EXPECT_EQ(code, 0);
+  for (const char* level : {"-0", "-1", "-6", "-9"}) {
+    SCOPED_TRACE(level);
+    std::string archive = std::string("z") + level + ".yip";
+    std::string cmd = std::string("cd src && zip -q -r ") + level + " ../" + archive +
+                      " Data mid.raw empty.dat";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    ASSERT_NE(zfsOpenArchive(archive), nullptr);
+    ASSERT_EQ(zfsIOResult(), 0);
+    EXPECT_EQ(ArchiveList->members->next->method, level[1] == '0' ? 0 : 8);
+    EXPECT_EQ(ReadWhole("data\\big.txt"), big);
+    EXPECT_EQ(ReadInPieces("DATA/BIG.TXT", 9, 3), big);
+    EXPECT_EQ(ReadWhole("mid.raw"), mid);
+    EXPECT_EQ(ReadInPieces("mid.raw", 10, 25), mid);
+    int32_t code = -1;
+    EXPECT_TRUE(ReadWhole("empty.dat", &code).empty());
+    EXPECT_EQ(code, 0);
+    zfsCloseArchives();
+  }
 }
 
 TEST_F(PackedFileTest, LooseFileOverridesMemberUntilDeleted) {
