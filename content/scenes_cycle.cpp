@@ -87,6 +87,9 @@ Scene MakeCycleScene(int key) {
       float hue = turn + p.hue + pos.z / 900.0f;
       return Hsv(hue, 0.7f, 1.0f) * band;
     });
+    // Built large, shown at half size: the part's flare (18 units, climbing y from -140 to
+    // 100 at a height of 24 to 42) then sweeps from near the camera through the sculpture.
+    m.Transform([](Vec3 q) { return q * 0.5f; });
     AddObject(s, m, p.material);
   }
 
@@ -95,10 +98,10 @@ Scene MakeCycleScene(int key) {
       [](double t) {
         float k2 = static_cast<float>(t);
         float a = -1.75f + 0.09f * k2;
-        float r = 390 - 10 * k2;
-        return Vec3{r * std::cos(a), r * std::sin(a), 170 - 10 * k2};
+        float r = 200 - 5 * k2;
+        return Vec3{r * std::cos(a), r * std::sin(a), 88 - 5 * k2};
       },
-      [](double t) { return Vec3{0, 0, 30 + 2 * static_cast<float>(t)}; });
+      [](double t) { return Vec3{0, 0, 16 + static_cast<float>(t)}; });
   FinishScene(s);
   return s;
 }
