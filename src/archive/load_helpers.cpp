@@ -16,6 +16,12 @@ std::vector<uint8_t> LoadPackedMember(std::string_view name) {
   zfsIOResult();  // a missing file reads as an empty one
   int32_t size = zfsFileSize(file);
   std::vector<uint8_t> block;
+  if (!zfsSizeIsPossible(file)) {
+    // Don't allocate what a broken directory claims.
+    zfsClose(file);
+    zfsLastError = kErrorBadZip;
+    return block;
+  }
   if (size > 0) {
     try {
       block.resize(static_cast<size_t>(size));

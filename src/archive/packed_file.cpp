@@ -217,3 +217,16 @@ void zfsClose(PackedFile& file) {
   // Linux releases the descriptor even when close reports an error (EINTR included).
   if (rc != 0 && err != EINTR) zfsLastError = zfsErrorFromErrno(err);
 }
+
+bool zfsSizeIsPossible(const PackedFile& file) {
+  if (file.mode != kModeMember || file.member == nullptr) return true;
+  const OpenMember& m = *file.member;
+  if (m.method == 0) {
+    return m.uncompressedSize <= m.compressedSize &&
+           uint64_t{m.dataOffset} + m.uncompressedSize <= m.archive->size;
+  }
+  // A 258-byte match costs at least 2 bits; the decoder reads at most one 4 KB buffer
+  // (and a few bytes) past the compressed size.
+  const uint64_t readable = uint64_t{m.compressedSize} + 2 * 4096;
+  return m.method != 8 || uint64_t{m.uncompressedSize} <= readable * 1032;
+}

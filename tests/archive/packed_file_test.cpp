@@ -463,6 +463,36 @@ TEST_F(PackedFileTest, LoadPackedMember) {
   EXPECT_EQ(zfsIOResult(), kErrorFileNotOpen);
 }
 
+// Sizes a broken directory claims are checked before anything is allocated for them.
+TEST_F(PackedFileTest, LoadPackedMemberRefusesImpossibleSizes) {
+  Bytes text = vxtest::MakeData(3000, 0);
+  Bytes packed = vxtest::RawDeflate(text);
+  vxtest::ZipBuilder zip;
+  zip.AddRaw("huge.kvo", 8, static_cast<uint32_t>(packed.size()), 0xFFFFFFF0u, packed);
+  zip.AddRaw("long-stored.raw", 0, 3, 2000000000u, ToBytes("abc"));
+  zip.AddRaw("a-bit-short.kvo", 8, static_cast<uint32_t>(packed.size()), 3100, packed);
+  zip.AppendBytes({0x50, 0x4B, 0x01, 0x02});
+  Register(zip);
+  struct Case {
+    const char* name;
+    int32_t code;
+    size_t size;
+  };
+  const Case cases[] = {{"huge.kvo", kErrorBadZip, 0},
+                        {"long-stored.raw", kErrorBadZip, 0},
+                        {"a-bit-short.kvo", 0, 3100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes got = LoadPackedMember(c.name);
+    EXPECT_EQ(zfsIOResult(), c.code);
+    ASSERT_EQ(got.size(), c.size);
+    if (c.size > 0) {
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), got.begin()));
+      EXPECT_EQ(std::count(got.begin() + 3000, got.end(), 0), 100);  // never written
+    }
+  }
+}
+
 TEST_F(PackedFileTest, WithoutTheDataArchiveDiskFilesStillLoad) {
   OpenDataArchive("vorlanix.yip");
   EXPECT_EQ(zfsIOResult(), kErrorFileNotFound);

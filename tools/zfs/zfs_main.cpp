@@ -72,6 +72,7 @@ int Cat(const char* path, const char* name) {
   if ((code = zfsIOResult()) != 0) return Fail(name, code);
   int32_t size = zfsFileSize(file);
   if ((code = zfsIOResult()) != 0) return Fail(name, code);
+  if (!zfsSizeIsPossible(file)) return Fail(name, kErrorBadZip);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   zfsBlockRead(file, bytes.data(), size);  // one block: one decode of a deflated member
   code = zfsIOResult();
