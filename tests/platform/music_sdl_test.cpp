@@ -1,10 +1,12 @@
-// The real soundtrack layer with SDL's dummy audio driver, in a folder that holds the default
-// data set's "vorlanix.mp3": silent until played, then a position that grows at the byte rate
-// (without a sound card it follows the wall clock, so the bounds below hold under any load).
-// A missing file ends the process with the message and exit code 1. Run without a display, so
-// that no box waits for a click.
+// The real soundtrack layer, in a folder with a short silent "vorlanix.mp3": silent until
+// played, then a position that grows at the byte rate and stops at the end of the file.
+// Without a sound card it follows the wall clock, so the bounds below hold under any load.
+// Run once with the dummy driver asked for, and once with the default driver, which finds no
+// sound card here and falls back to the dummy driver itself. A missing file ends the process
+// with the message and exit code 1; run without a display, so that no box waits for a click.
 #include "platform/platform.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +45,11 @@ double Seconds() {
 
 TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
   StartMusic(-1, 44100, nullptr);
+  // Without a sound card the position runs on the wall clock and the bounds are exact; a real
+  // device moves it with its buffers, which may be a buffer or two off the clock.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool dummy = driver && std::string(driver) == "dummy";
+  const double slack = dummy ? 8 : 2 * 4096 + 8;
   EXPECT_EQ(GetMusicPosition(), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(GetMusicPosition(), 0u);  // not playing yet
@@ -56,8 +63,8 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
   const uint32_t second = GetMusicPosition();
   const double b1 = Seconds();
   const double grown = static_cast<double>(second - first);
-  EXPECT_GE(grown, (b0 - a1) * 176400 - 8);
-  EXPECT_LE(grown, (b1 - a0) * 176400 + 8);
+  EXPECT_GE(grown, (b0 - a1) * 176400 - slack);
+  EXPECT_LE(grown, (b1 - a0) * 176400 + slack);
   EXPECT_EQ(first % 4, 0u);
   EXPECT_EQ(second % 4, 0u);
 
