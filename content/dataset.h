@@ -10,7 +10,7 @@
 #include <vector>
 
 struct NamedScene {
-  std::string name;  // "tunnel.kvo"
+  std::string name; // "tunnel.kvo"
   Scene scene;
 };
 
@@ -30,17 +30,17 @@ struct Member {
 // scenes whose textures are loaded by name. The scenes' share must be exactly this.
 constexpr int kSceneLoadingTicks = 285;
 
-const Scene* FindScene(const DataSet& data, const std::string& name);
+const Scene *FindScene(const DataSet &data, const std::string &name);
 
 // The scenes' share of the loading display, counted the way the driver loads them.
-int SceneLoadingTicks(const DataSet& data);
+int SceneLoadingTicks(const DataSet &data);
 
 // Builds every scene and the flares; the tunnel's object count is chosen so that the loading
 // display ends at exactly 100 percent.
 DataSet BuildDataSet();
 
 // Every structural fault of the data set, one readable line each; empty when all is well.
-std::vector<std::string> CheckDataSet(const DataSet& data);
+std::vector<std::string> CheckDataSet(const DataSet &data);
 
 // Every archive member: scenes, material textures, flare picture, captions, pictures,
 // scroller, logo and flare table, in a fixed order. A plan names the members and makes each
@@ -50,15 +50,14 @@ struct MemberPlan {
   bool deflate = true;
   std::function<std::vector<uint8_t>()> make;
 };
-std::vector<MemberPlan> PlanMembers(const DataSet& data);
-std::vector<Member> BuildMembers(const DataSet& data);
+std::vector<MemberPlan> PlanMembers(const DataSet &data);
+std::vector<Member> BuildMembers(const DataSet &data);
 
 // "flares.dat": three little-endian 32-bit reals per point.
-std::vector<uint8_t> FlareFile(const std::vector<Vec3>& flares);
+std::vector<uint8_t> FlareFile(const std::vector<Vec3> &flares);
 
 // The scenes whose material textures are loaded by name ("<name>.raw").
 std::vector<std::string> ScenesWithNamedTextures();
 
 // Writes a ZIP archive of the members with fixed timestamps (the same bytes on every run).
-bool WriteArchive(const std::string& path, const std::vector<Member>& members,
-                  std::string* error);
+bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error);

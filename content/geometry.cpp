@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
-float Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
+float Length(Vec3 a) {
+  return std::sqrt(Dot(a, a));
+}
 
 Vec3 Normalize(Vec3 a) {
   float l = Length(a);
   return l > 0 ? a * (1.0f / l) : a;
 }
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
 
 Vec3 Clamp01(Vec3 c) {
   auto f = [](float x) { return std::min(1.0f, std::max(0.0f, x)); };
@@ -41,9 +45,13 @@ uint32_t Rng::Next() {
   return static_cast<uint32_t>((state * 0x2545F4914F6CDD1Dull) >> 32);
 }
 
-float Rng::Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }
+float Rng::Unit() {
+  return static_cast<float>(Next() >> 8) / 16777216.0f;
+}
 
-float Rng::Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+float Rng::Range(float lo, float hi) {
+  return lo + (hi - lo) * Unit();
+}
 
 namespace {
 
@@ -60,7 +68,7 @@ float Hash3(int x, int y, int z, uint32_t seed) {
   return static_cast<float>(h & 0xffffff) / 8388607.5f - 1.0f;
 }
 
-}  // namespace
+} // namespace
 
 float Noise3(float x, float y, float z, uint32_t seed) {
   int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y)),
@@ -99,7 +107,7 @@ int32_t Mesh::Add(Vec3 p, float u, float v, Vec3 c) {
   return static_cast<int32_t>(pos.size() - 1);
 }
 
-void Mesh::Append(const Mesh& other) {
+void Mesh::Append(const Mesh &other) {
   int32_t base = static_cast<int32_t>(pos.size());
   pos.insert(pos.end(), other.pos.begin(), other.pos.end());
   uv.insert(uv.end(), other.uv.begin(), other.uv.end());
@@ -109,23 +117,23 @@ void Mesh::Append(const Mesh& other) {
 }
 
 void Mesh::Translate(Vec3 d) {
-  for (Vec3& p : pos)
+  for (Vec3 &p : pos)
     p = p + d;
 }
 
-void Mesh::Transform(const std::function<Vec3(Vec3)>& f) {
-  for (Vec3& p : pos)
+void Mesh::Transform(const std::function<Vec3(Vec3)> &f) {
+  for (Vec3 &p : pos)
     p = f(p);
 }
 
-void Mesh::Recolor(const std::function<Vec3(Vec3, Vec3, int32_t)>& f) {
+void Mesh::Recolor(const std::function<Vec3(Vec3, Vec3, int32_t)> &f) {
   std::vector<Vec3> n = VertexNormals();
   for (size_t i = 0; i < pos.size(); ++i)
     col[i] = f(pos[i], n[i], static_cast<int32_t>(i));
 }
 
 void Mesh::FlipFaces() {
-  for (Face& f : faces)
+  for (Face &f : faces)
     std::swap(f.b, f.c);
 }
 
@@ -137,7 +145,7 @@ std::vector<Vec3> Mesh::VertexNormals() const {
     n[f.b] = n[f.b] + c;
     n[f.c] = n[f.c] + c;
   }
-  for (Vec3& v : n)
+  for (Vec3 &v : n)
     v = Normalize(v);
   return n;
 }
@@ -156,7 +164,7 @@ Vec3 Mesh::Max() const {
   return m;
 }
 
-Mesh MakeGrid(int nu, int nv, const std::function<Vec3(float, float)>& f, float uRepeat,
+Mesh MakeGrid(int nu, int nv, const std::function<Vec3(float, float)> &f, float uRepeat,
               float vRepeat) {
   Mesh m;
   for (int j = 0; j <= nv; ++j)
@@ -179,14 +187,14 @@ Mesh MakeBox(Vec3 lo, Vec3 hi, float uvScale) {
     Vec3 o, a, b;
   };
   const Side sides[6] = {
-      {{lo.x, lo.y, lo.z}, {d.x, 0, 0}, {0, 0, d.z}},   // -y
-      {{hi.x, hi.y, lo.z}, {-d.x, 0, 0}, {0, 0, d.z}},  // +y
-      {{hi.x, lo.y, lo.z}, {0, d.y, 0}, {0, 0, d.z}},   // +x
-      {{lo.x, hi.y, lo.z}, {0, -d.y, 0}, {0, 0, d.z}},  // -x
-      {{lo.x, lo.y, hi.z}, {d.x, 0, 0}, {0, d.y, 0}},   // +z
-      {{lo.x, hi.y, lo.z}, {d.x, 0, 0}, {0, -d.y, 0}},  // -z
+      {{lo.x, lo.y, lo.z}, {d.x, 0, 0}, {0, 0, d.z}},  // -y
+      {{hi.x, hi.y, lo.z}, {-d.x, 0, 0}, {0, 0, d.z}}, // +y
+      {{hi.x, lo.y, lo.z}, {0, d.y, 0}, {0, 0, d.z}},  // +x
+      {{lo.x, hi.y, lo.z}, {0, -d.y, 0}, {0, 0, d.z}}, // -x
+      {{lo.x, lo.y, hi.z}, {d.x, 0, 0}, {0, d.y, 0}},  // +z
+      {{lo.x, hi.y, lo.z}, {d.x, 0, 0}, {0, -d.y, 0}}, // -z
   };
-  for (const Side& s : sides) {
+  for (const Side &s : sides) {
     float ua = uvScale > 0 ? Length(s.a) * uvScale : 1;
     float vb = uvScale > 0 ? Length(s.b) * uvScale : 1;
     int32_t a = m.Add(s.o, 0, 0);
@@ -233,8 +241,8 @@ Mesh MakeCylinder(Vec3 base, float radius, float z0, float z1, int sides, bool c
 Mesh MakeSphere(Vec3 centre, float radius, int nu, int nv) {
   return MakeGrid(nu, nv, [&](float u, float v) {
     float a = u * 2 * kPi, b = (v - 0.5f) * kPi;
-    return centre + Vec3{std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)} *
-                        radius;
+    return centre +
+           Vec3{std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)} * radius;
   });
 }
 
@@ -273,8 +281,7 @@ Mesh MakeSheet(Vec3 centre, Vec3 axisU, Vec3 axisV, Vec3 colour) {
   return m;
 }
 
-void BakeLight(Mesh& mesh, const Light& light,
-               const std::function<Vec3(Vec3, Vec3)>& base) {
+void BakeLight(Mesh &mesh, const Light &light, const std::function<Vec3(Vec3, Vec3)> &base) {
   Vec3 l = Normalize(light.direction);
   mesh.Recolor([&](Vec3 p, Vec3 n, int32_t) {
     float diff = std::max(0.0f, Dot(n, l));
@@ -285,11 +292,11 @@ void BakeLight(Mesh& mesh, const Light& light,
   });
 }
 
-void BakeLight(Mesh& mesh, const Light& light, Vec3 base) {
+void BakeLight(Mesh &mesh, const Light &light, Vec3 base) {
   BakeLight(mesh, light, [base](Vec3, Vec3) { return base; });
 }
 
-Track MakeTrack(int length, const std::function<Vec3(double)>& f) {
+Track MakeTrack(int length, const std::function<Vec3(double)> &f) {
   Track t = MakeSharedArray<Vec3>(length);
   const double h = 1e-3;
   auto deriv = [&](double s) {
@@ -310,9 +317,11 @@ Track MakeTrack(int length, const std::function<Vec3(double)>& f) {
   return t;
 }
 
-Track MakeStillTrack(int length, Vec3 p) { return std::make_shared<std::vector<Vec3>>(length, p); }
+Track MakeStillTrack(int length, Vec3 p) {
+  return std::make_shared<std::vector<Vec3>>(length, p);
+}
 
-int32_t AddMaterial(Scene& scene, const std::string& name, float additive, TextureId textureId,
+int32_t AddMaterial(Scene &scene, const std::string &name, float additive, TextureId textureId,
                     float uScale, float vScale) {
   SceneMaterial m;
   SetMaterialName(m, name);
@@ -325,7 +334,7 @@ int32_t AddMaterial(Scene& scene, const std::string& name, float additive, Textu
   return scene.materialCount - 1;
 }
 
-int32_t AddObject(Scene& scene, const Mesh& mesh, int32_t material, Track position) {
+int32_t AddObject(Scene &scene, const Mesh &mesh, int32_t material, Track position) {
   SceneObject o;
   o.vertices = std::make_shared<std::vector<Vec3>>(mesh.pos);
   o.texCoords = std::make_shared<std::vector<TexCoord>>(mesh.uv);
@@ -343,8 +352,8 @@ int32_t AddObject(Scene& scene, const Mesh& mesh, int32_t material, Track positi
   return scene.objectCount - 1;
 }
 
-void AddCamera(Scene& scene, float fov, const std::function<Vec3(double)>& eye,
-               const std::function<Vec3(double)>& target) {
+void AddCamera(Scene &scene, float fov, const std::function<Vec3(double)> &eye,
+               const std::function<Vec3(double)> &target) {
   SceneCamera c;
   c.fov = fov;
   c.eyeTrack = MakeTrack(scene.trackLength, eye);
@@ -354,7 +363,7 @@ void AddCamera(Scene& scene, float fov, const std::function<Vec3(double)>& eye,
   scene.cameraCount = static_cast<int32_t>(scene.cameras.size());
 }
 
-void FinishScene(Scene& scene) {
+void FinishScene(Scene &scene) {
   SyncSceneCounts(scene);
   scene.trailer = 0;
 }

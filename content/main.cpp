@@ -14,9 +14,10 @@
 
 namespace {
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -25,9 +26,9 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   std::string outDir, looseDir;
   bool music = true;
   for (int i = 1; i < argc; ++i) {
@@ -56,11 +57,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> faults = CheckDataSet(data);
   if (!faults.empty()) {
     std::fprintf(stderr, "vorlanix-content: the data set is broken:\n");
-    for (const std::string& f : faults)
+    for (const std::string &f : faults)
       std::fprintf(stderr, "  %s\n", f.c_str());
     return 1;
   }
-  for (const NamedScene& s : data.scenes)
+  for (const NamedScene &s : data.scenes)
     std::printf("%-13s %3d objects %2d materials %3d track points\n", s.name.c_str(),
                 s.scene.objectCount, s.scene.materialCount, s.scene.trackLength);
   std::printf("loading display: %d scene steps + 86 = %d\n", SceneLoadingTicks(data),
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
 
   if (!looseDir.empty()) {
     std::filesystem::create_directories(looseDir, ec);
-    for (const Member& m : members)
+    for (const Member &m : members)
       if (!WriteFile(looseDir + "/" + m.name, m.bytes)) {
         std::fprintf(stderr, "vorlanix-content: cannot write %s/%s\n", looseDir.c_str(),
                      m.name.c_str());
@@ -92,8 +93,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("done in %.1f s\n", seconds);
   return 0;
 }

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc < 6) {
-    std::fprintf(stderr, "usage: %s ARCHIVE SCENE loading|white|plain OUT.ppm TIME...\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s ARCHIVE SCENE loading|white|plain OUT.ppm TIME...\n", argv[0]);
     return 2;
   }
   const int w = 320, h = 240;
@@ -31,7 +30,7 @@ int main(int argc, char** argv) {
   }
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window =
+  SDL_Window *window =
       SDL_CreateWindow("preview", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window || !SDL_GL_CreateContext(window)) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
-    for (int y = 0; y < h; ++y)  // GL's rows run bottom up
+    for (int y = 0; y < h; ++y) // GL's rows run bottom up
       for (int x = 0; x < w * 3; ++x)
         sheet[(static_cast<size_t>(y) * w * count + static_cast<size_t>(i) * w) * 3 + x] =
             frame[static_cast<size_t>(h - 1 - y) * w * 3 + x];

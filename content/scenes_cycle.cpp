@@ -12,7 +12,7 @@ namespace {
 struct Piece {
   Mesh mesh;
   int material;
-  float hue;  // offset of this piece in the palette
+  float hue; // offset of this piece in the palette
 };
 
 std::vector<Piece> Sculpture() {
@@ -28,8 +28,8 @@ std::vector<Piece> Sculpture() {
                                float c = std::cos(a), sn = std::sin(a);
                                // superellipse radius for a soft square
                                float r = 34.0f / std::pow(std::pow(std::fabs(c), 4.0f) +
-                                                             std::pow(std::fabs(sn), 4.0f),
-                                                         0.25f);
+                                                              std::pow(std::fabs(sn), 4.0f),
+                                                          0.25f);
                                r *= 1.0f - 0.35f * std::sin(v * kPi);
                                return Vec3{r * std::cos(a + twist), r * std::sin(a + twist), z};
                              }),
@@ -48,7 +48,8 @@ std::vector<Piece> Sculpture() {
       float t = u * 2 * kPi, b = (v - 0.5f) * kPi;
       // an elongated drop: thin at the bottom, full above the middle
       float w = std::cos(b) * (0.55f + 0.45f * std::sin((v * 0.8f + 0.1f) * kPi));
-      return base + up * (h * v) + out * (22.0f * w * std::cos(t)) + side * (34.0f * w * std::sin(t));
+      return base + up * (h * v) + out * (22.0f * w * std::cos(t)) +
+             side * (34.0f * w * std::sin(t));
     });
     pieces.push_back({petal, (i % 2) ? 1 : 2, 0.12f * (i % 4)});
   }
@@ -59,16 +60,16 @@ std::vector<Piece> Sculpture() {
   return pieces;
 }
 
-}  // namespace
+} // namespace
 
 // Keys 0..6. Key 6 equals key 0, so the cycle, which jumps from the last key back to the
 // first, flows on without a visible jump: the light circles once and the hues turn once.
 Scene MakeCycleScene(int key) {
   Scene s;
   s.trackLength = kCycleTrack;
-  AddMaterial(s, "cyc0", 0, 0, 3, 3);  // 0 and 1 get the loading scene's texture
+  AddMaterial(s, "cyc0", 0, 0, 3, 3); // 0 and 1 get the loading scene's texture
   AddMaterial(s, "cyc1", 0, 0, 2, 6);
-  AddMaterial(s, "cyc2");  // texture 0: the colours alone
+  AddMaterial(s, "cyc2"); // texture 0: the colours alone
 
   int k = key % 6;
   float turn = static_cast<float>(k) / 6.0f;
@@ -80,7 +81,7 @@ Scene MakeCycleScene(int key) {
   light.lightColour = {1, 1, 1};
   light.skyColour = {0.15f, 0.15f, 0.2f};
 
-  for (Piece& p : Sculpture()) {
+  for (Piece &p : Sculpture()) {
     Mesh m = p.mesh;
     BakeLight(m, light, [&](Vec3 pos, Vec3) {
       float band = 0.8f + 0.2f * std::sin(2 * kPi * (pos.z / 90.0f - turn));
@@ -101,7 +102,9 @@ Scene MakeCycleScene(int key) {
         float r = 200 - 5 * k2;
         return Vec3{r * std::cos(a), r * std::sin(a), 88 - 5 * k2};
       },
-      [](double t) { return Vec3{0, 0, 16 + static_cast<float>(t)}; });
+      [](double t) {
+        return Vec3{0, 0, 16 + static_cast<float>(t)};
+      });
   FinishScene(s);
   return s;
 }

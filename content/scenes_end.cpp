@@ -22,7 +22,7 @@ Mesh Panel(Vec3 centre, Vec3 halfU, Vec3 halfV, float uRepeat = 1, float vRepeat
   return m;
 }
 
-}  // namespace
+} // namespace
 
 Scene MakeEndScene() {
   Scene s;
@@ -37,26 +37,26 @@ Scene MakeEndScene() {
 
   float depth = kFront - kBack;
   // 0: floor, 1: ceiling, 2: walls.
-  AddObject(s, Panel({0, (kFront + kBack) / 2, 0}, {kW, 0, 0}, {0, depth / 2, 0}, 6, 6),
-            floorMat);
-  AddObject(s, Panel({0, (kFront + kBack) / 2, kH}, {kW, 0, 0}, {0, -depth / 2, 0}, 5, 5),
-            metal);
+  AddObject(s, Panel({0, (kFront + kBack) / 2, 0}, {kW, 0, 0}, {0, depth / 2, 0}, 6, 6), floorMat);
+  AddObject(s, Panel({0, (kFront + kBack) / 2, kH}, {kW, 0, 0}, {0, -depth / 2, 0}, 5, 5), metal);
   {
     Mesh walls = Panel({0, kFront, kH / 2}, {-kW, 0, 0}, {0, 0, kH / 2}, 4, 1);
     walls.Append(Panel({0, kBack, kH / 2}, {kW, 0, 0}, {0, 0, kH / 2}, 4, 1));
-    walls.Append(Panel({kW, (kFront + kBack) / 2, kH / 2}, {0, depth / 2, 0}, {0, 0, kH / 2}, 4, 1));
-    walls.Append(Panel({-kW, (kFront + kBack) / 2, kH / 2}, {0, -depth / 2, 0}, {0, 0, kH / 2}, 4, 1));
+    walls.Append(
+        Panel({kW, (kFront + kBack) / 2, kH / 2}, {0, depth / 2, 0}, {0, 0, kH / 2}, 4, 1));
+    walls.Append(
+        Panel({-kW, (kFront + kBack) / 2, kH / 2}, {0, -depth / 2, 0}, {0, 0, kH / 2}, 4, 1));
     AddObject(s, walls, panel);
   }
   // 3..10: the screens on the far wall and the side walls, standing out of their bezels.
   Mesh bezels;
   for (int i = 0; i < 8; ++i) {
     Mesh m;
-    if (i < 4) {  // the big screens on the far wall, either side of the eye
+    if (i < 4) { // the big screens on the far wall, either side of the eye
       float x = (i < 2 ? -1 : 1) * (222.0f + 270.0f * (i % 2));
       m = Panel({x, kFront - 12, 215}, {120, 0, 0}, {0, 0, 95});
       bezels.Append(MakeBox({x - 134, kFront - 10, 106}, {x + 134, kFront, 324}, 0.004f));
-    } else {  // two on each side wall, facing the room
+    } else { // two on each side wall, facing the room
       float side = (i < 6) ? -1.0f : 1.0f;
       float y = 120.0f + 360.0f * (i % 2);
       m = Panel({side * (kW - 12), y, 200}, {0, -side * 150.0f, 0}, {0, 0, 100});
@@ -83,8 +83,8 @@ Scene MakeEndScene() {
       m.Append(MakeBox({x - 30, y - 30, 0}, {x + 30, y + 30, kH}, 0.004f));
     }
     for (int i = 0; i < 5; ++i)
-      m.Append(MakeBox({-kW, kBack + 250.0f * i + 100, kH - 24},
-                       {kW, kBack + 250.0f * i + 130, kH}, 0.004f));
+      m.Append(MakeBox({-kW, kBack + 250.0f * i + 100, kH - 24}, {kW, kBack + 250.0f * i + 130, kH},
+                       0.004f));
     m.Append(bezels);
     AddObject(s, m, metal);
   }

@@ -5,11 +5,13 @@
 
 #include <cmath>
 
-const char* const kLoadingSharedMaterial = "grid1";
+const char *const kLoadingSharedMaterial = "grid1";
 
 namespace {
 
-float Ease(float x) { return Smooth(0, 1, x); }
+float Ease(float x) {
+  return Smooth(0, 1, x);
+}
 
 // A panel that flies from `from` to `to` between the times t0 and t1 and then rests.
 std::function<Vec3(double)> FlyIn(Vec3 from, Vec3 to, float t0, float t1) {
@@ -22,14 +24,14 @@ std::function<Vec3(double)> FlyIn(Vec3 from, Vec3 to, float t0, float t1) {
   };
 }
 
-}  // namespace
+} // namespace
 
 // Drawn additively with every colour pushed to white while the loading runs from time 0 to
 // 65: glowing grid panels and rings fly in and assemble around the camera's target.
 Scene MakeLoadingScene() {
   Scene s;
   s.trackLength = kLoadingTrack;
-  AddMaterial(s, kLoadingSharedMaterial);  // reused by the intro and the colour-cycle scene
+  AddMaterial(s, kLoadingSharedMaterial); // reused by the intro and the colour-cycle scene
   int ring = AddMaterial(s, "ring1");
   int glow = AddMaterial(s, "glow1");
   int beam = AddMaterial(s, "beam1");
@@ -57,8 +59,8 @@ Scene MakeLoadingScene() {
     Mesh disc = MakeDisc({0, 0, 0}, {0, 0, 1}, radii[i], 48, {1, 1, 1}, {1, 1, 1});
     float t0 = 12.0f + 14.0f * i;
     AddObject(s, disc, ring,
-              MakeTrack(s.trackLength, FlyIn({0, 0, (i % 2 ? -1.0f : 1.0f) * 1600}, {0, 0, 0},
-                                             t0, t0 + 14)));
+              MakeTrack(s.trackLength,
+                        FlyIn({0, 0, (i % 2 ? -1.0f : 1.0f) * 1600}, {0, 0, 0}, t0, t0 + 14)));
   }
   // Light beams rise last.
   for (int i = 0; i < 4; ++i) {
@@ -66,9 +68,8 @@ Scene MakeLoadingScene() {
     Vec3 d = {std::cos(a), std::sin(a), 0};
     Mesh b = MakeSheet({0, 0, 0}, Vec3{-d.y, d.x, 0} * 18.0f, {0, 0, 300}, {1, 1, 1});
     AddObject(s, b, beam,
-              MakeTrack(s.trackLength,
-                        FlyIn(d * 300.0f + Vec3{0, 0, -1500}, d * 300.0f, 44.0f + 3 * i,
-                              56.0f + 3 * i)));
+              MakeTrack(s.trackLength, FlyIn(d * 300.0f + Vec3{0, 0, -1500}, d * 300.0f,
+                                             44.0f + 3 * i, 56.0f + 3 * i)));
   }
   AddCamera(
       s, 60,
@@ -78,7 +79,9 @@ Scene MakeLoadingScene() {
         float r = 900 - 380 * k;
         return Vec3{r * std::cos(a), r * std::sin(a), 330 - 200 * k};
       },
-      [](double t) { return Vec3{0, 0, 30 - 30 * Ease(static_cast<float>(t / 65))}; });
+      [](double t) {
+        return Vec3{0, 0, 30 - 30 * Ease(static_cast<float>(t / 65))};
+      });
   FinishScene(s);
   return s;
 }
@@ -89,21 +92,21 @@ Scene MakeLoadingScene() {
 Scene MakeIntroScene() {
   Scene s;
   s.trackLength = kIntroTrack;
-  int tex = AddMaterial(s, "d1tex");  // gets the loading scene's texture
-  int plain = AddMaterial(s, "d1glow");  // texture 0: the vertex colours alone
+  int tex = AddMaterial(s, "d1tex");    // gets the loading scene's texture
+  int plain = AddMaterial(s, "d1glow"); // texture 0: the vertex colours alone
   Rng rng(21);
 
   // 0: the great disc, blue fading to black at the rim.
   {
     Mesh m = MakeDisc({0, 0, 0}, {0, 0, 1}, 900, 64, {0.35f, 0.45f, 1.0f}, {0, 0, 0});
-    for (TexCoord& uv : m.uv)
+    for (TexCoord &uv : m.uv)
       uv = {uv.u * 3, uv.v * 3};
     AddObject(s, m, tex);
   }
   // 1: a warmer disc above it, tilted.
   {
     Mesh m = MakeDisc({0, 0, 140}, {0.25f, -0.2f, 1}, 620, 64, {1.0f, 0.45f, 0.7f}, {0, 0, 0});
-    for (TexCoord& uv : m.uv)
+    for (TexCoord &uv : m.uv)
       uv = {uv.u * 2, uv.v * 2};
     AddObject(s, m, tex);
   }
@@ -196,7 +199,9 @@ Scene MakeIntroScene() {
         float z = 1100 - 17.0f * k;
         return Vec3{r * std::cos(a), r * std::sin(a), z};
       },
-      [](double t) { return Vec3{0, 0, 40 + 2.0f * static_cast<float>(t)}; });
+      [](double t) {
+        return Vec3{0, 0, 40 + 2.0f * static_cast<float>(t)};
+      });
   FinishScene(s);
   return s;
 }
@@ -220,11 +225,16 @@ Scene MakeLineScene() {
   AddObject(s, terrain, mat);
   // Two great rings standing across the valley ahead.
   for (int i = 0; i < 2; ++i)
-    AddObject(s, MakeGrid(40, 3, [i](float u, float v) {
-                float a = u * 2 * kPi, b = v * 2 * kPi;
-                float r = 480 - 60 * i + 25 * std::cos(b);
-                return Vec3{r * std::cos(a), 600 + 900 * i + 25 * std::sin(b), 380 + r * std::sin(a)};
-              }), mat);
+    AddObject(
+        s,
+        MakeGrid(
+            40, 3,
+            [i](float u, float v) {
+              float a = u * 2 * kPi, b = v * 2 * kPi;
+              float r = 480 - 60 * i + 25 * std::cos(b);
+              return Vec3{r * std::cos(a), 600 + 900 * i + 25 * std::sin(b), 380 + r * std::sin(a)};
+            }),
+        mat);
   AddCamera(
       s, 60,
       [](double t) {

@@ -20,18 +20,23 @@ Light HallLight() {
 }
 
 // Darker near the floor, as if the light reached it less.
-float FloorShade(float z) { return 0.5f + 0.5f * Smooth(0, 140, z); }
+float FloorShade(float z) {
+  return 0.5f + 0.5f * Smooth(0, 140, z);
+}
 
 Mesh Spire() {
   Mesh m = MakeCylinder({0, 0, 0}, 110, 16, 36, 48, true);
   m.Append(MakeCylinder({0, 0, 0}, 84, 36, 60, 48, true));
   // a fluted star prism turning as it rises, narrowing to a point
-  m.Append(MakeGrid(64, 48, [](float u, float v) {
-    float a = u * 2 * kPi, z = 60 + v * 380;
-    float r = (44 + 14 * std::cos(6 * a)) * (1 - 0.92f * v * v);
-    float turn = v * 1.6f;
-    return Vec3{r * std::cos(a + turn), r * std::sin(a + turn), z};
-  }, 2, 4));
+  m.Append(MakeGrid(
+      64, 48,
+      [](float u, float v) {
+        float a = u * 2 * kPi, z = 60 + v * 380;
+        float r = (44 + 14 * std::cos(6 * a)) * (1 - 0.92f * v * v);
+        float turn = v * 1.6f;
+        return Vec3{r * std::cos(a + turn), r * std::sin(a + turn), z};
+      },
+      2, 4));
   // a ring hovering round the spire
   m.Append(MakeTorus({0, 0, 300}, 95, 7, 64, 10));
   return m;
@@ -39,16 +44,19 @@ Mesh Spire() {
 
 Mesh Column(Vec3 at) {
   Mesh m = MakeBox(at + Vec3{-48, -48, 0}, at + Vec3{48, 48, 24}, 0.01f);
-  m.Append(MakeGrid(24, 12, [&](float u, float v) {
-    float a = u * 2 * kPi;
-    float r = 30 + 3 * std::pow(std::fabs(std::cos(6 * a)), 0.5f);
-    return at + Vec3{r * std::cos(a), r * std::sin(a), 24 + v * 400};
-  }, 1, 4));
+  m.Append(MakeGrid(
+      24, 12,
+      [&](float u, float v) {
+        float a = u * 2 * kPi;
+        float r = 30 + 3 * std::pow(std::fabs(std::cos(6 * a)), 0.5f);
+        return at + Vec3{r * std::cos(a), r * std::sin(a), 24 + v * 400};
+      },
+      1, 4));
   m.Append(MakeBox(at + Vec3{-52, -52, 424}, at + Vec3{52, 52, 446}, 0.01f));
   return m;
 }
 
-}  // namespace
+} // namespace
 
 Scene MakeMirrorScene() {
   Scene s;
@@ -56,7 +64,7 @@ Scene MakeMirrorScene() {
   int metal = AddMaterial(s, "metal1");
   int floorMat = AddMaterial(s, "floor1", 0, 0, 1, 1);
   int marble = AddMaterial(s, "marble1");
-  int orb = AddMaterial(s, "nebula1", 0.5f);  // glowing, added in both passes
+  int orb = AddMaterial(s, "nebula1", 0.5f); // glowing, added in both passes
   Light light = HallLight();
 
   // 0: the spire.
@@ -115,14 +123,18 @@ Scene MakeMirrorScene() {
   }
   // 13: a ring resting on the column tops, closing the hall above.
   {
-    Mesh m = MakeGrid(96, 4, [](float u, float v) {
-      float a = u * 2 * kPi, b = v * 2 * kPi;
-      // a flat, squarish band: wide across, low in height
-      float c = std::cos(b), sn = std::sin(b);
-      float sq = 1.0f / std::pow(std::pow(std::fabs(c), 4.0f) + std::pow(std::fabs(sn), 4.0f), 0.25f);
-      float r = 720 + 58 * c * sq;
-      return Vec3{r * std::cos(a), r * std::sin(a), 470 + 24 * sn * sq};
-    }, 8, 1);
+    Mesh m = MakeGrid(
+        96, 4,
+        [](float u, float v) {
+          float a = u * 2 * kPi, b = v * 2 * kPi;
+          // a flat, squarish band: wide across, low in height
+          float c = std::cos(b), sn = std::sin(b);
+          float sq =
+              1.0f / std::pow(std::pow(std::fabs(c), 4.0f) + std::pow(std::fabs(sn), 4.0f), 0.25f);
+          float r = 720 + 58 * c * sq;
+          return Vec3{r * std::cos(a), r * std::sin(a), 470 + 24 * sn * sq};
+        },
+        8, 1);
     BakeLight(m, light, Vec3{0.95f, 0.92f, 0.88f});
     AddObject(s, m, marble);
   }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kLetterScale = 1.3f;   // letters are drawn on a 100 x 160 grid
-constexpr float kLetterPitch = 168;    // from one letter's left edge to the next
+constexpr float kLetterScale = 1.3f; // letters are drawn on a 100 x 160 grid
+constexpr float kLetterPitch = 168;  // from one letter's left edge to the next
 constexpr float kStroke = 24, kDepth = 46;
 
 struct Stroke {
@@ -21,22 +21,22 @@ struct Stroke {
 // Strokes of each letter on the 100 x 160 grid; the O is built as a ring instead.
 std::vector<Stroke> LetterStrokes(char c) {
   switch (c) {
-    case 'V':
-      return {{4, 160, 50, 4}, {96, 160, 50, 4}};
-    case 'R':
-      return {{12, 0, 12, 160}, {0, 148, 62, 148}, {0, 82, 62, 82}, {52, 82, 98, 0}};
-    case 'L':
-      return {{12, 0, 12, 160}, {0, 12, 96, 12}};
-    case 'A':
-      return {{4, 0, 50, 160}, {96, 0, 50, 160}, {26, 62, 74, 62}};
-    case 'N':
-      return {{12, 0, 12, 160}, {12, 156, 88, 4}, {88, 0, 88, 160}};
-    case 'I':
-      return {{50, 0, 50, 160}, {18, 12, 82, 12}, {18, 148, 82, 148}};
-    case 'X':
-      return {{4, 0, 96, 160}, {4, 160, 96, 0}};
-    default:
-      return {};
+  case 'V':
+    return {{4, 160, 50, 4}, {96, 160, 50, 4}};
+  case 'R':
+    return {{12, 0, 12, 160}, {0, 148, 62, 148}, {0, 82, 62, 82}, {52, 82, 98, 0}};
+  case 'L':
+    return {{12, 0, 12, 160}, {0, 12, 96, 12}};
+  case 'A':
+    return {{4, 0, 50, 160}, {96, 0, 50, 160}, {26, 62, 74, 62}};
+  case 'N':
+    return {{12, 0, 12, 160}, {12, 156, 88, 4}, {88, 0, 88, 160}};
+  case 'I':
+    return {{50, 0, 50, 160}, {18, 12, 82, 12}, {18, 148, 82, 148}};
+  case 'X':
+    return {{4, 0, 96, 160}, {4, 160, 96, 0}};
+  default:
+    return {};
   }
 }
 
@@ -53,11 +53,14 @@ Mesh Ring(float cx, float cy, float rx, float ry, float width, float angle0, flo
     float g0, y0, g1, y1;
   };
   const Band bands[4] = {{h, -d, h, d}, {h, d, -h, d}, {-h, d, -h, -d}, {-h, -d, h, -d}};
-  for (const Band& b : bands) {
-    Mesh band = MakeGrid(steps, 1, [&](float u, float v) {
-      float a = angle0 + (angle1 - angle0) * u;
-      return at(a, b.g0 + (b.g1 - b.g0) * v, b.y0 + (b.y1 - b.y0) * v);
-    }, 3, 1);
+  for (const Band &b : bands) {
+    Mesh band = MakeGrid(
+        steps, 1,
+        [&](float u, float v) {
+          float a = angle0 + (angle1 - angle0) * u;
+          return at(a, b.g0 + (b.g1 - b.g0) * v, b.y0 + (b.y1 - b.y0) * v);
+        },
+        3, 1);
     m.Append(band);
   }
   return m;
@@ -65,7 +68,7 @@ Mesh Ring(float cx, float cy, float rx, float ry, float width, float angle0, flo
 
 Mesh Letter(char c) {
   Mesh m;
-  for (const Stroke& s : LetterStrokes(c)) {
+  for (const Stroke &s : LetterStrokes(c)) {
     Vec3 a = {s.x0, 0, s.y0}, b = {s.x1, 0, s.y1};
     // lengthen a little so strokes overlap at their joints
     Vec3 d = Normalize(b - a) * (kStroke * 0.35f);
@@ -73,7 +76,7 @@ Mesh Letter(char c) {
   }
   if (c == 'O')
     m.Append(Ring(50, 80, 38, 68, kStroke, 0, 2 * kPi, 48));
-  if (c == 'R')  // the bowl of the R
+  if (c == 'R') // the bowl of the R
     m.Append(Ring(62, 115, 30, 33, kStroke, -kPi / 2, kPi / 2, 16));
   m.Transform([](Vec3 p) { return Vec3{p.x * kLetterScale, p.y, p.z * kLetterScale}; });
   return m;
@@ -103,7 +106,7 @@ Vec3 LightB(double t) {
   return {820 * std::cos(a), 300 + 420 * std::sin(a), 230 + 80 * std::sin(1.7f * a + 1)};
 }
 
-}  // namespace
+} // namespace
 
 Scene MakeTitleScene() {
   Scene s;
@@ -125,7 +128,7 @@ Scene MakeTitleScene() {
   int plate = AddMaterial(s, "panel2");                  // 14
 
   Light dusk;
-  dusk.direction = {-0.8f, -0.25f, 0.5f};  // low sun from the left, over the viewer's shoulder
+  dusk.direction = {-0.8f, -0.25f, 0.5f}; // low sun from the left, over the viewer's shoulder
   dusk.lightColour = {1.0f, 0.6f, 0.35f};
   dusk.skyColour = {0.25f, 0.3f, 0.6f};
   dusk.ambient = 0.12f;
@@ -146,20 +149,24 @@ Scene MakeTitleScene() {
       Vec3 c = Lerp(grass, stone, std::max(h * 1.6f, steep));
       c = Lerp(c, snow, Smooth(1700, 2500, p.z) * (1 - steep * 0.8f));
       float r = std::sqrt(p.x * p.x + (p.y - 300) * (p.y - 300));
-      return c * (0.55f + 0.45f * Smooth(400, 1600, r));  // the valley lies in shadow
+      return c * (0.55f + 0.45f * Smooth(400, 1600, r)); // the valley lies in shadow
     });
     AddObject(s, m, rock);
   }
   // 1: the sky dome, dusk glow at the horizon, deep blue above.
   {
-    Mesh m = MakeGrid(48, 16, [](float u, float v) {
-      float a = u * 2 * kPi, b = v * kPi / 2 * 1.02f - 0.03f;
-      return Vec3{9800 * std::cos(a) * std::cos(b), 2500 + 9800 * std::sin(a) * std::cos(b),
-                  -300 + 6500 * std::sin(b)};
-    }, 3, 1);
+    Mesh m = MakeGrid(
+        48, 16,
+        [](float u, float v) {
+          float a = u * 2 * kPi, b = v * kPi / 2 * 1.02f - 0.03f;
+          return Vec3{9800 * std::cos(a) * std::cos(b), 2500 + 9800 * std::sin(a) * std::cos(b),
+                      -300 + 6500 * std::sin(b)};
+        },
+        3, 1);
     m.Recolor([](Vec3 p, Vec3, int32_t) {
       float h = Smooth(-300, 5000, p.z);
-      float sunward = 0.5f + 0.5f * Dot(Normalize(Vec3{p.x, p.y - 2500, 0}), Normalize({-0.6f, 0.7f, 0}));
+      float sunward =
+          0.5f + 0.5f * Dot(Normalize(Vec3{p.x, p.y - 2500, 0}), Normalize({-0.6f, 0.7f, 0}));
       Vec3 horizon = Lerp({0.5f, 0.3f, 0.45f}, {1.0f, 0.55f, 0.3f}, sunward * sunward);
       return Lerp(horizon, {0.05f, 0.07f, 0.22f}, std::pow(h, 0.6f));
     });
@@ -180,11 +187,11 @@ Scene MakeTitleScene() {
   }
   // 4: the first light, circling wide.
   Mesh lightA = MakeSphere({0, 0, 0}, 34, 24, 16);
-  for (Vec3& c : lightA.col)
+  for (Vec3 &c : lightA.col)
     c = {1.0f, 0.85f, 0.55f};
   AddObject(s, lightA, glow, MakeTrack(s.trackLength, LightA));
   // 5..12: the letters.
-  const char* name = "VORLANIX";
+  const char *name = "VORLANIX";
   for (int i = 0; i < 8; ++i) {
     Mesh m = Letter(name[i]);
     m.Translate({(i - 4) * kLetterPitch + (kLetterPitch - 100 * kLetterScale) / 2, 0, 14});
@@ -197,7 +204,7 @@ Scene MakeTitleScene() {
   }
   // 13..18: six obelisks around the valley.
   for (int i = 0; i < 6; ++i) {
-    float a = 0.35f + 0.49f * i;  // behind the letters, seen past them
+    float a = 0.35f + 0.49f * i; // behind the letters, seen past them
     Vec3 at = {1500 * std::cos(a), 300 + 1500 * std::sin(a), 0};
     at.z = Ground(at.x, at.y) - 10;
     Mesh m = MakeGrid(4, 1, [&](float u, float v) {
@@ -293,11 +300,14 @@ Scene MakeTitleScene() {
   }
   // 32: stars on the upper sky.
   {
-    Mesh m = MakeGrid(24, 6, [](float u, float v) {
-      float a = u * 2 * kPi, b = 0.35f + v * 1.2f;
-      return Vec3{9300 * std::cos(a) * std::cos(b), 2500 + 9300 * std::sin(a) * std::cos(b),
-                  6200 * std::sin(b)};
-    }, 8, 3);
+    Mesh m = MakeGrid(
+        24, 6,
+        [](float u, float v) {
+          float a = u * 2 * kPi, b = 0.35f + v * 1.2f;
+          return Vec3{9300 * std::cos(a) * std::cos(b), 2500 + 9300 * std::sin(a) * std::cos(b),
+                      6200 * std::sin(b)};
+        },
+        8, 3);
     m.Recolor([](Vec3 p, Vec3, int32_t) { return Vec3{1, 1, 1} * Smooth(1500, 5000, p.z); });
     AddObject(s, m, stars);
   }

@@ -70,25 +70,33 @@ Mesh Wall(float x0, float x1) {
 
 Mesh Rib(float x) {
   Frame f = FrameAt(x);
-  Mesh m = MakeGrid(24, 6, [&](float u, float v) {
-    float a = u * 2 * kPi, b = v * 2 * kPi;
-    float r = WallRadius(x, a) - 26 + 24 * std::cos(b);
-    return f.centre + (f.side * std::cos(a) + f.up * std::sin(a)) * r + f.tangent * (22 * std::sin(b));
-  }, 6, 1);
+  Mesh m = MakeGrid(
+      24, 6,
+      [&](float u, float v) {
+        float a = u * 2 * kPi, b = v * 2 * kPi;
+        float r = WallRadius(x, a) - 26 + 24 * std::cos(b);
+        return f.centre + (f.side * std::cos(a) + f.up * std::sin(a)) * r +
+               f.tangent * (22 * std::sin(b));
+      },
+      6, 1);
   Vec3 warm = Lerp(SectionColour(x), {1, 0.85f, 0.6f}, 0.5f);
   for (size_t i = 0; i < m.pos.size(); ++i) {
     float b = m.uv[i].v * 2 * kPi;
-    float inner = 0.5f - 0.5f * std::cos(b);  // the inner edge catches the light
+    float inner = 0.5f - 0.5f * std::cos(b); // the inner edge catches the light
     m.col[i] = Clamp01(warm * (0.35f + 0.75f * inner));
   }
   return m;
 }
 
-}  // namespace
+} // namespace
 
-Vec3 TunnelCentre(double x) { return PathAt(x); }
+Vec3 TunnelCentre(double x) {
+  return PathAt(x);
+}
 
-double TunnelCameraX(double time) { return -300 + 150 * time; }
+double TunnelCameraX(double time) {
+  return -300 + 150 * time;
+}
 
 // objectCount: wall pieces with their ribs, and one last static piece of light strips (the
 // flares are placed in the frame of the last object drawn, so it must not move).
@@ -115,13 +123,16 @@ Scene MakeTunnelScene(int objectCount) {
   Mesh strips;
   for (int k = 0; k < 2; ++k) {
     float a0 = kPi / 2 + (k ? 0.35f : -0.35f);
-    Mesh strip = MakeGrid(1, 240, [&](float u, float v) {
-      float x = kStartX + (kEndX - kStartX) * v;
-      Frame f = FrameAt(x);
-      float a = a0 + (u - 0.5f) * 0.08f;
-      float r = WallRadius(x, a) - 4;
-      return f.centre + (f.side * std::cos(a) + f.up * std::sin(a)) * r;
-    }, 1, 40);
+    Mesh strip = MakeGrid(
+        1, 240,
+        [&](float u, float v) {
+          float x = kStartX + (kEndX - kStartX) * v;
+          Frame f = FrameAt(x);
+          float a = a0 + (u - 0.5f) * 0.08f;
+          float r = WallRadius(x, a) - 4;
+          return f.centre + (f.side * std::cos(a) + f.up * std::sin(a)) * r;
+        },
+        1, 40);
     for (size_t i = 0; i < strip.pos.size(); ++i)
       strip.col[i] = SectionColour(strip.pos[i].x) * 0.6f;
     strips.Append(strip);

@@ -10,8 +10,8 @@
 #include "content/music/music.h"
 #endif
 
-int64_t DecodedLength(const std::string& path, std::string* error) {
-  mpg123_handle* h = mpg123_new(nullptr, nullptr);
+int64_t DecodedLength(const std::string &path, std::string *error) {
+  mpg123_handle *h = mpg123_new(nullptr, nullptr);
   if (!h) {
     if (error)
       *error = "cannot start the MP3 decoder";
@@ -46,7 +46,7 @@ int64_t DecodedLength(const std::string& path, std::string* error) {
   return total;
 }
 
-bool WriteSoundtrack(const std::string& path, std::string* error) {
+bool WriteSoundtrack(const std::string &path, std::string *error) {
 #ifdef VX_HAVE_MUSIC
   std::vector<uint8_t> mp3;
   std::string why;
@@ -57,7 +57,7 @@ bool WriteSoundtrack(const std::string& path, std::string* error) {
   }
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    out.write(reinterpret_cast<const char *>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
     if (!out) {
       if (error)
         *error = path + ": cannot write";

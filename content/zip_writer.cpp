@@ -14,15 +14,16 @@ namespace {
 constexpr zip_uint16_t kDosTime = 0;
 constexpr zip_uint16_t kDosDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
 
-std::string ZipError(zip_t* zip) { return zip_error_strerror(zip_get_error(zip)); }
+std::string ZipError(zip_t *zip) {
+  return zip_error_strerror(zip_get_error(zip));
+}
 
-}  // namespace
+} // namespace
 
-bool WriteArchive(const std::string& path, const std::vector<Member>& members,
-                  std::string* error) {
+bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error) {
   std::remove(path.c_str());
   int code = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!zip) {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
@@ -31,9 +32,9 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members,
     zip_error_fini(&e);
     return false;
   }
-  for (const Member& m : members) {
+  for (const Member &m : members) {
     // The buffers outlive zip_close, which is when libzip reads them.
-    zip_source_t* src = zip_source_buffer(zip, m.bytes.data(), m.bytes.size(), 0);
+    zip_source_t *src = zip_source_buffer(zip, m.bytes.data(), m.bytes.size(), 0);
     zip_int64_t index = src ? zip_file_add(zip, m.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
     if (index < 0) {
       if (src)

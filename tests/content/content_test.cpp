@@ -19,20 +19,20 @@
 namespace {
 
 // The data set is built once for all tests: building it is the slow part.
-const DataSet& Data() {
+const DataSet &Data() {
   static const DataSet data = BuildDataSet();
   return data;
 }
 
-std::string JoinFaults(const std::vector<std::string>& faults) {
+std::string JoinFaults(const std::vector<std::string> &faults) {
   std::string all;
-  for (const std::string& f : faults)
+  for (const std::string &f : faults)
     all += f + "\n";
   return all;
 }
 
-Scene& SceneOf(DataSet& data, const std::string& name) {
-  for (NamedScene& s : data.scenes)
+Scene &SceneOf(DataSet &data, const std::string &name) {
+  for (NamedScene &s : data.scenes)
     if (s.name == name)
       return s.scene;
   ADD_FAILURE() << "no scene " << name;
@@ -49,76 +49,76 @@ TEST(DataSet, PassesEveryStructuralCheck) {
 
 // Each case breaks one thing the program relies on; the checks must name the scene.
 struct BreakCase {
-  const char* what;
-  const char* scene;  // expected at the start of a fault line
-  std::function<void(DataSet&)> breakIt;
+  const char *what;
+  const char *scene; // expected at the start of a fault line
+  std::function<void(DataSet &)> breakIt;
 };
 
 const BreakCase kBreakCases[] = {
     {"title track too short", "vorlanix.kvo",
-     [](DataSet& d) {
-       Scene& s = SceneOf(d, "vorlanix.kvo");
+     [](DataSet &d) {
+       Scene &s = SceneOf(d, "vorlanix.kvo");
        s.trackLength = 3 * 171 + 3;
      }},
     {"intro with five objects", "d1.kvo",
-     [](DataSet& d) {
-       Scene& s = SceneOf(d, "d1.kvo");
+     [](DataSet &d) {
+       Scene &s = SceneOf(d, "d1.kvo");
        s.objects.resize(5);
        s.objectCount = 5;
      }},
     {"end scene with ten materials", "hal.kvo",
-     [](DataSet& d) {
-       Scene& s = SceneOf(d, "hal.kvo");
-       for (SceneObject& o : s.objects)
+     [](DataSet &d) {
+       Scene &s = SceneOf(d, "hal.kvo");
+       for (SceneObject &o : s.objects)
          o.material = 0;
        s.materials.resize(10);
        s.materialCount = 10;
      }},
     {"face index past the vertices", "line.kvo",
-     [](DataSet& d) {
-       SceneObject& o = SceneOf(d, "line.kvo").objects[0];
+     [](DataSet &d) {
+       SceneObject &o = SceneOf(d, "line.kvo").objects[0];
        (*o.faces)[3].c = o.vertexCount;
      }},
     {"material index out of range", "mirror.kvo",
-     [](DataSet& d) { SceneOf(d, "mirror.kvo").objects[0].material = 99; }},
+     [](DataSet &d) { SceneOf(d, "mirror.kvo").objects[0].material = 99; }},
     {"morph key with another vertex count", "5.kvo",
-     [](DataSet& d) {
-       SceneObject& o = SceneOf(d, "5.kvo").objects[1];
+     [](DataSet &d) {
+       SceneObject &o = SceneOf(d, "5.kvo").objects[1];
        o.vertices->pop_back();
        o.texCoords->pop_back();
        o.colors->pop_back();
        o.vertexCount -= 1;
      }},
     {"morph key colours without the mapping", "3.kvo",
-     [](DataSet& d) { (*SceneOf(d, "3.kvo").objects[1].colors)[7].z += 0.25f; }},
+     [](DataSet &d) { (*SceneOf(d, "3.kvo").objects[1].colors)[7].z += 0.25f; }},
     {"cycle key turned inside out", "s4.kvo",
-     [](DataSet& d) {
-       for (Face& f : *SceneOf(d, "s4.kvo").objects[2].faces)
+     [](DataSet &d) {
+       for (Face &f : *SceneOf(d, "s4.kvo").objects[2].faces)
          std::swap(f.b, f.c);
      }},
     {"mirror floor lifted off z = 0", "mirror.kvo",
-     [](DataSet& d) { (*SceneOf(d, "mirror.kvo").objects[1].vertices)[5].z = 1; }},
+     [](DataSet &d) { (*SceneOf(d, "mirror.kvo").objects[1].vertices)[5].z = 1; }},
     {"mirror object reaching below the floor", "mirror.kvo",
-     [](DataSet& d) { (*SceneOf(d, "mirror.kvo").objects[3].vertices)[0].z = -5; }},
+     [](DataSet &d) { (*SceneOf(d, "mirror.kvo").objects[3].vertices)[0].z = -5; }},
     {"title object 21 larger than object 4", "vorlanix.kvo",
-     [](DataSet& d) {
-       Scene& s = SceneOf(d, "vorlanix.kvo");
+     [](DataSet &d) {
+       Scene &s = SceneOf(d, "vorlanix.kvo");
        std::swap(s.objects[4], s.objects[21]);
      }},
     {"ghost built away from its origin", "vorlanix.kvo",
-     [](DataSet& d) {
-       for (Vec3& v : *SceneOf(d, "vorlanix.kvo").objects[24].vertices)
+     [](DataSet &d) {
+       for (Vec3 &v : *SceneOf(d, "vorlanix.kvo").objects[24].vertices)
          v.x += 400;
      }},
-    {"flare outside the tube", "flares.dat", [](DataSet& d) { d.flares[17].z += 900; }},
+    {"flare outside the tube", "flares.dat", [](DataSet &d) { d.flares[17].z += 900; }},
     {"one object too many", "loading display",
-     [](DataSet& d) {
-       Scene& s = SceneOf(d, "tunnel.kvo");
+     [](DataSet &d) {
+       Scene &s = SceneOf(d, "tunnel.kvo");
        s.objects.insert(s.objects.begin(), s.objects.front());
        s.objectCount += 1;
      }},
     {"loose material name", "1.kvo",
-     [](DataSet& d) { SceneOf(d, "1.kvo").materials[0].nameLength = 12; }},
+     [](DataSet &d) { SceneOf(d, "1.kvo").materials[0].nameLength = 12; }},
 };
 
 class BreakTest : public ::testing::TestWithParam<BreakCase> {};
@@ -126,8 +126,8 @@ class BreakTest : public ::testing::TestWithParam<BreakCase> {};
 TEST_P(BreakTest, IsReported) {
   DataSet broken = Data();
   // Deep enough: the cases replace or edit arrays, so give the edited scenes own copies.
-  for (NamedScene& s : broken.scenes)
-    for (SceneObject& o : s.scene.objects) {
+  for (NamedScene &s : broken.scenes)
+    for (SceneObject &o : s.scene.objects) {
       o.vertices = std::make_shared<std::vector<Vec3>>(*o.vertices);
       o.texCoords = std::make_shared<std::vector<TexCoord>>(*o.texCoords);
       o.colors = std::make_shared<std::vector<Vec3>>(*o.colors);
@@ -137,7 +137,7 @@ TEST_P(BreakTest, IsReported) {
   std::vector<std::string> faults = CheckDataSet(broken);
   ASSERT_FALSE(faults.empty()) << GetParam().what;
   bool named = false;
-  for (const std::string& f : faults)
+  for (const std::string &f : faults)
     named = named || f.rfind(GetParam().scene, 0) == 0;
   EXPECT_TRUE(named) << GetParam().what << ":\n" << JoinFaults(faults);
   EXPECT_TRUE(CheckDataSet(Data()).empty()) << "the shared data set was changed";
@@ -149,21 +149,20 @@ INSTANTIATE_TEST_SUITE_P(Faults, BreakTest, ::testing::ValuesIn(kBreakCases));
 // it is drawn at, from inside the visible depth range (2 to 20000 units).
 TEST(DataSet, CamerasStayInTheVisibleRange) {
   struct Case {
-    const char* scene;
+    const char *scene;
     float from, to;
   };
-  const Case cases[] = {{"loading.kvo", 0, 65},  {"d1.kvo", 0, 44.37f},
-                        {"line.kvo", 0, 26},     {"s1.kvo", 0, 5.79f},
-                        {"1.kvo", 3, 31.96f},    {"tunnel.kvo", 0, 87.13f},
-                        {"mirror.kvo", 0.83f, 59.17f}, {"hal.kvo", 0, 62},
-                        {"vorlanix.kvo", 11, 171.23f}};
-  for (const Case& c : cases) {
-    const Scene& s = *FindScene(Data(), c.scene);
+  const Case cases[] = {
+      {"loading.kvo", 0, 65},        {"d1.kvo", 0, 44.37f}, {"line.kvo", 0, 26},
+      {"s1.kvo", 0, 5.79f},          {"1.kvo", 3, 31.96f},  {"tunnel.kvo", 0, 87.13f},
+      {"mirror.kvo", 0.83f, 59.17f}, {"hal.kvo", 0, 62},    {"vorlanix.kvo", 11, 171.23f}};
+  for (const Case &c : cases) {
+    const Scene &s = *FindScene(Data(), c.scene);
     for (float t = c.from; t <= c.to; t += 0.25f) {
       int seg = static_cast<int>(t);
       float f = t - seg;
-      auto eval = [&](const Track& tr) {
-        const Vec3* p = &(*tr)[3 * seg];
+      auto eval = [&](const Track &tr) {
+        const Vec3 *p = &(*tr)[3 * seg];
         auto b = [f](float p0, float p1, float p2, float p3) {
           float g = 1 - f;
           return g * g * g * p0 + 3 * f * g * g * p1 + 3 * f * f * g * p2 + f * f * f * p3;
@@ -182,7 +181,7 @@ TEST(DataSet, CamerasStayInTheVisibleRange) {
       if (std::string(c.scene) == "vorlanix.kvo") {
         // above the landscape (object 0): higher than its vertices around the eye
         float ground = -1e9f;
-        for (const Vec3& v : *s.objects[0].vertices)
+        for (const Vec3 &v : *s.objects[0].vertices)
           if (std::fabs(v.x - eye.x) < 250 && std::fabs(v.y - eye.y) < 250)
             ground = std::max(ground, v.z);
         EXPECT_GT(eye.z, ground + 20) << "the title camera goes under the ground at " << t;
@@ -191,14 +190,14 @@ TEST(DataSet, CamerasStayInTheVisibleRange) {
   }
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
+uint16_t Le16(const std::vector<uint8_t> &b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
+std::vector<uint8_t> ReadAll(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -206,55 +205,55 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // A part of the archive for the archive tests: every scene, the flare table and a few
 // pictures, stored and deflated. Drawing every picture is slow under the sanitizers, and the
 // picture generator tests its own output.
-bool InSample(const std::string& name) {
-  return name.find(".kvo") != std::string::npos || name == "flares.dat" ||
-         name == "lens2.raw" || name == "1.cry" || name == "4.gr" || name == "grid1.raw";
+bool InSample(const std::string &name) {
+  return name.find(".kvo") != std::string::npos || name == "flares.dat" || name == "lens2.raw" ||
+         name == "1.cry" || name == "4.gr" || name == "grid1.raw";
 }
 
-std::vector<Member> SampleMembers(const DataSet& data) {
+std::vector<Member> SampleMembers(const DataSet &data) {
   std::vector<Member> members;
-  for (const MemberPlan& p : PlanMembers(data))
+  for (const MemberPlan &p : PlanMembers(data))
     if (InSample(p.name))
       members.push_back({p.name, p.make(), p.deflate});
   return members;
 }
 
-const std::vector<Member>& Members() {
+const std::vector<Member> &Members() {
   static const std::vector<Member> members = SampleMembers(Data());
   return members;
 }
 
-std::string TempPath(const char* name) {
+std::string TempPath(const char *name) {
   return ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
 }
 
 TEST(Archive, NamesEveryFileTheProgramLoads) {
   std::map<std::string, int> seen;
-  for (const MemberPlan& p : PlanMembers(Data()))
+  for (const MemberPlan &p : PlanMembers(Data()))
     seen[p.name] += 1;
-  for (const auto& [name, count] : seen)
+  for (const auto &[name, count] : seen)
     EXPECT_EQ(count, 1) << name;
   std::vector<std::string> expected = {"lens2.raw", "end.raw", "vorlanix.raw", "flares.dat"};
-  const char* ids = "123456789abcd";
+  const char *ids = "123456789abcd";
   for (int i = 0; i < 13; ++i)
     expected.push_back(std::string(1, ids[i]) + ".gr");
   for (int i = 0; i < 11; ++i)
     expected.push_back(std::string(1, ids[i]) + ".cry");
-  for (const NamedScene& s : Data().scenes)
+  for (const NamedScene &s : Data().scenes)
     expected.push_back(s.name);
-  for (const std::string& name : ScenesWithNamedTextures())
-    for (const SceneMaterial& m : FindScene(Data(), name)->materials)
+  for (const std::string &name : ScenesWithNamedTextures())
+    for (const SceneMaterial &m : FindScene(Data(), name)->materials)
       expected.push_back(m.Name() + ".raw");
-  for (const std::string& name : expected)
+  for (const std::string &name : expected)
     EXPECT_EQ(seen.count(name), 1u) << name;
-  for (const char* name : {"loading.kvo", "tunnel.kvo", "mirror.kvo", "d1.kvo", "line.kvo",
+  for (const char *name : {"loading.kvo", "tunnel.kvo", "mirror.kvo", "d1.kvo", "line.kvo",
                            "s1.kvo", "s7.kvo", "1.kvo", "9.kvo", "hal.kvo", "vorlanix.kvo"})
     EXPECT_EQ(seen.count(name), 1u) << name;
 }
 
 TEST(Archive, SampledMembersHaveTheirSizes) {
   std::map<std::string, size_t> sizes;
-  for (const Member& m : Members())
+  for (const Member &m : Members())
     sizes[m.name] = m.bytes.size();
   EXPECT_EQ(sizes["lens2.raw"], 256u * 256 * 3);
   EXPECT_EQ(sizes["1.cry"], 256u * 256 * 3);
@@ -314,4 +313,4 @@ TEST(Archive, IsTheSameOnEveryRun) {
   std::remove(b.c_str());
 }
 
-}  // namespace
+} // namespace
