@@ -81,6 +81,21 @@ inline uint64_t Load64(const uint8_t* p) {
 }
 inline void Copy8(uint8_t* dest, const uint8_t* src) { memcpy(dest, src, 8); }
 
+// Huffman codes are stored most significant bit first; the bit buffer gives the first bit
+// lowest, so tables are indexed by the reversed code.
+struct ReversedBytes {
+  uint8_t value[256];
+  constexpr ReversedBytes() : value() {
+    for (unsigned i = 0; i < 256; ++i) {
+      unsigned r = 0;
+      for (unsigned b = 0; b < 8; ++b) r |= ((i >> b) & 1u) << (7 - b);
+      value[i] = static_cast<uint8_t>(r);
+    }
+  }
+  constexpr uint8_t operator[](unsigned i) const { return value[i]; }
+};
+constexpr ReversedBytes kReversedByte;
+
 inline uint32_t MakeEntry(uint32_t symbol, uint32_t codeBits) {
   return (symbol & 0xFFFFF000u) | (codeBits << 8) | (codeBits + (symbol & 0xFF));
 }
@@ -118,7 +133,11 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
 
   const uint32_t mainSize = 1u << rootBits;
   if (capacity < mainSize) return false;
-  for (uint32_t i = 0; i < mainSize; ++i) table[i] = kInvalid;
+  // Only an incomplete code leaves entries unfilled; they must decode as invalid.
+  const bool complete = left == 0;
+  if (!complete) {
+    for (uint32_t i = 0; i < mainSize; ++i) table[i] = kInvalid;
+  }
   size_t next = mainSize;
   uint32_t subPrefix = UINT32_MAX;
   size_t subStart = 0;
@@ -129,8 +148,8 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
     unsigned symbol = sorted[k];
     unsigned len = lengths[symbol];
     uint32_t code = nextCode[len]++;
-    uint32_t reversed = 0;
-    for (unsigned b = 0; b < len; ++b) reversed |= ((code >> b) & 1u) << (len - 1 - b);
+    const uint32_t reversed =
+        ((uint32_t{kReversedByte[code & 0xFF]} << 8) | kReversedByte[code >> 8]) >> (16 - len);
     if (len <= rootBits) {
       uint32_t entry = MakeEntry(symbols[symbol], len);
       for (uint32_t i = reversed; i < mainSize; i += 1u << len) table[i] = entry;
@@ -150,7 +169,9 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
         size_t size = size_t{1} << subBits;
         if (next + size > capacity) return false;
         subStart = next;
-        for (size_t i = 0; i < size; ++i) table[subStart + i] = kInvalid;
+        if (!complete) {
+          for (size_t i = 0; i < size; ++i) table[subStart + i] = kInvalid;
+        }
         table[prefix] = (static_cast<uint32_t>(subStart) << 16) | kSubtable | (subBits << 8) | rootBits;
         next += size;
         subPrefix = prefix;
