@@ -4,6 +4,7 @@
 #include "content/geometry.h"
 #include "content/scenes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,6 +89,47 @@ Mesh Rib(float x) {
   return m;
 }
 
+// Cones from the chamber wall towards the centre, stopping well short of the flight path.
+Mesh Spikes(float x) {
+  Frame f = FrameAt(x);
+  Mesh m;
+  int k = static_cast<int>(x / 160);
+  for (int i = 0; i < 5; ++i) {
+    float a = 2 * kPi * i / 5 + 0.6f * k;
+    Vec3 dir = f.side * std::cos(a) + f.up * std::sin(a);
+    Vec3 base = f.centre + dir * (WallRadius(x, a) + 10);
+    Vec3 tip = f.centre + dir * 215.0f;
+    Vec3 s1 = f.tangent, s2 = Cross(dir, f.tangent);
+    Mesh cone = MakeGrid(
+        8, 1,
+        [&](float u, float v) {
+          float b = u * 2 * kPi;
+          return Lerp(base, tip, v) + (s1 * std::cos(b) + s2 * std::sin(b)) * (38 * (1 - v));
+        },
+        2, 3);
+    for (size_t j = 0; j < cone.pos.size(); ++j)
+      cone.col[j] = Lerp(SectionColour(x) * 0.5f, {1, 0.9f, 0.75f}, cone.uv[j].v / 3);
+    m.Append(cone);
+  }
+  return m;
+}
+
+// A beam across the tube along a chord 150 units from its centre line.
+Mesh Strut(float x) {
+  Frame f = FrameAt(x);
+  int k = static_cast<int>(x / 160);
+  float a = 0.9f * k;
+  Vec3 n = f.side * std::cos(a) + f.up * std::sin(a); // from the centre to the chord
+  Vec3 along = Cross(n, f.tangent);
+  Vec3 mid = f.centre + n * 150.0f;
+  float half = std::sqrt(std::max(0.0f, 270.0f * 270 - 150.0f * 150));
+  Mesh m = MakeBeam(mid - along * half, mid + along * half, 18, 18, f.tangent);
+  Vec3 c = Lerp(SectionColour(x), {1, 1, 1}, 0.3f);
+  for (size_t j = 0; j < m.pos.size(); ++j)
+    m.col[j] = c * (0.6f + 0.4f * std::fabs(std::sin(m.uv[j].v * 3)));
+  return m;
+}
+
 } // namespace
 
 Vec3 TunnelCentre(double x) {
@@ -116,6 +158,14 @@ Scene MakeTunnelScene(int objectCount) {
     float first = std::ceil((x0 - kStartX) / kRibSpacing) * kRibSpacing + kStartX;
     for (float x = first; x < x1; x += kRibSpacing)
       m.Append(Rib(x));
+    // Features that change the flight: spikes reaching in from the chamber's walls, then a
+    // stretch of struts across the tube, clear of the centre where the camera flies.
+    for (float x = std::ceil(x0 / 160) * 160; x < x1; x += 160) {
+      if (x > 6000 && x < 7300)
+        m.Append(Spikes(x));
+      if (x > 9300 && x < 11200 && static_cast<int>(x / 160) % 2 == 0)
+        m.Append(Strut(x));
+    }
     int material = (x0 > 5400 && x1 < 7800) ? 1 : (i % 5 == 4 ? 2 : 0);
     AddObject(s, m, material);
   }
