@@ -81,6 +81,7 @@ bool DecodeMusicFile(uint32_t frequency) {
   // Only 16-bit stereo at the device rate: mpg123 converts channels and resamples itself.
   mpg123_format_none(decoder);
   mpg123_format(decoder, static_cast<long>(frequency), MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  samples.clear();
   bool good = mpg123_open(decoder, kMusicFile) == MPG123_OK;
   uint8_t block[65536];
   // The position is an unsigned 32-bit count of bytes: nothing beyond that can be reached.

@@ -24,11 +24,15 @@ class MusicSdlTest : public ::testing::Test {
     char folder[] = "/tmp/vx_music_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     ASSERT_EQ(chdir(folder), 0);
-    const std::string command = "head -c 529200 /dev/zero > s.raw && " VX_LAME_PATH
-                                " --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian"
-                                " -m s s.raw vorlanix.mp3 2>/dev/null && rm s.raw";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     directory = folder;
+  }
+  // Seconds of silence encoded from raw 16-bit samples at the rate and channel count given.
+  static void MakeMusic(const char* rate, const char* mode, int bytes) {
+    const std::string command = "head -c " + std::to_string(bytes) + " /dev/zero > s.raw && " +
+                                VX_LAME_PATH + std::string(" --quiet -r -s ") + rate +
+                                " --bitwidth 16 --signed --little-endian -m " + mode +
+                                " s.raw vorlanix.mp3 2>/dev/null && rm s.raw";
+    ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void TearDownTestSuite() {
     unlink((directory + "/vorlanix.mp3").c_str());
@@ -44,6 +48,7 @@ double Seconds() {
 }
 
 TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
+  MakeMusic("44.1", "s", 3 * 176400);
   StartMusic(-1, 44100, nullptr);
   // Without a sound card the position runs on the wall clock and the bounds are exact; a real
   // device moves it with its buffers, which may be a buffer or two off the clock.
@@ -81,6 +86,18 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
   EXPECT_GE(end, 3u * 176400);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(GetMusicPosition(), end);
+  StopMusic();
+}
+
+TEST_F(MusicSdlTest, AMonoFileAtAnotherRateIsPlayedAs44100HzStereo) {
+  MakeMusic("22.05", "m", 22050 * 2);  // one second
+  StartMusic(-1, 44100, nullptr);
+  ASSERT_TRUE(PlayMusic());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  const uint32_t end = GetMusicPosition();
+  EXPECT_GE(end, 176400u);
+  // The encoder pads the start and the end; unconverted, the second would be 44100 bytes.
+  EXPECT_LE(end, 176400u + 4 * 4608);
   StopMusic();
 }
 
