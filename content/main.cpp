@@ -61,9 +61,13 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "  %s\n", f.c_str());
     return 1;
   }
-  for (const NamedScene &s : data.scenes)
-    std::printf("%-13s %3d objects %2d materials %3d track points\n", s.name.c_str(),
-                s.scene.objectCount, s.scene.materialCount, s.scene.trackLength);
+  for (const NamedScene &s : data.scenes) {
+    long triangles = 0;
+    for (const SceneObject &o : s.scene.objects)
+      triangles += o.faceCount;
+    std::printf("%-13s %3d objects %2d materials %3d track points %6ld triangles\n", s.name.c_str(),
+                s.scene.objectCount, s.scene.materialCount, s.scene.trackLength, triangles);
+  }
   std::printf("loading display: %d scene steps + 86 = %d\n", SceneLoadingTicks(data),
               SceneLoadingTicks(data) + 86);
 
