@@ -28,10 +28,12 @@ constexpr uint32_t kDirectMinimum = 4096;
 constexpr unsigned kLitlenBits = 11;
 constexpr unsigned kDistBits = 8;
 constexpr unsigned kPrecodeBits = 7;
-// Room for the main table and every sub-table a 288- or 32-symbol code of at most 15 bits
-// can need with these root sizes (2342 and 402); the builder checks it anyway.
-constexpr size_t kLitlenTableSize = 2400;
-constexpr size_t kDistTableSize = 420;
+// Room for the main table and every sub-table, by a simple bound: a sub-table holds at
+// least one code and at most 2^(15 - root) entries, so 288 codes need no more than 288
+// sub-tables of 16 (far fewer in practice) and 32 codes no more than 32 of 128. The
+// builder checks the room anyway.
+constexpr size_t kLitlenTableSize = 2048 + 288 * 16;
+constexpr size_t kDistTableSize = 256 + 32 * 128;
 
 // Table entry: bits 0-7 bits to drop (code + extra), bits 8-11 code bits, bits 12-15
 // flags, bits 16-31 value (literal, length or distance base, sub-table offset).
