@@ -259,6 +259,19 @@ TEST(InflateRange, MalformedStreams) {
          return w.Done();
        }(),
        kErrorBadZip, {}},
+      {"incomplete distance code of one 15-bit code",
+       // code lengths: 'a' 1, end 2, length 3 (257) 2, distance 0 15; distance 0 then
+       // lives in a sub-table of an otherwise empty distance table
+       DynamicHeader(1, 0, {{0, 2}, {1, 2}, {18, 2}, {2, 3}, {15, 3}})
+           .Code(2, 2).Bits(86, 7)                     // 97 zeros
+           .Code(1, 2)                                 // 'a': 1
+           .Code(2, 2).Bits(127, 7)                    // 138 zeros
+           .Code(2, 2).Bits(9, 7)                      // 20 zeros
+           .Code(6, 3).Code(6, 3)                      // 256, 257: 2
+           .Code(7, 3)                                 // distance 0: 15
+           .Code(0, 1).Code(3, 2).Code(0, 15).Code(2, 2)  // 'a', 3 at 1, end
+           .Done(),
+       0, ToBytes("aaaa")},
       {"incomplete literal/length code",
        // lengths: 256 zeros, symbol 256 of length 1, one distance length 0
        DynamicHeader(0, 0, {{18, 1}, {0, 2}, {1, 2}}).Code(0, 1).Bits(127, 7).Code(0, 1)
