@@ -195,6 +195,24 @@ case "$scenario" in
     contains $'zfs: opening dat file\r\n' || fail "no archive line"
     [ -s err.txt ] || fail "nothing on stderr"
     ;;
+  full_run)
+    # The whole show, about two minutes of music, in a 320x240 window: ends by itself with the
+    # benchmark line and exit code 1.
+    [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
+    ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    choose_mode "$dialog" 3
+    click_fullscreen "$dialog"
+    click_start "$dialog"
+    for _ in $(seq 3000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    expect_exit 1
+    line=$(LC_ALL=C tail -c 80 out.bin | tr -d '\r' | tail -1)
+    echo "$line"
+    [[ "$line" =~ ^\ Benchmark\ result\ :\ ([0-9]+\.[0-9][0-9])\ qwill!MARK\ \(([0-9]+\.[0-9][0-9])\ fps\)$ ]] ||
+      fail "no benchmark line"
+    contains $'timer: init timer\r\n\r\n Benchmark result : ' || fail "lines between"
+    ;;
   esc|close_window|debug_space)
     [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
     ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
