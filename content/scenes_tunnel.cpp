@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kStartX = -900, kEndX = 14600;
+constexpr float kStartX = -900, kEndX = 16600; // well past where the camera stops
 constexpr float kRibSpacing = 320;
 
 Vec3 PathAt(double x) {
