@@ -67,7 +67,12 @@ wait_window() {
   local id
   for _ in $(seq 600); do
     id=$(window_id "$1")
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    # Mapped and drawn, so that clicks land on it.
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
+      sleep 0.3
+      echo "$id"
+      return 0
+    fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window '$1'"
     sleep 0.1
   done
