@@ -210,6 +210,8 @@ Mesh MakeBeam(Vec3 a, Vec3 b, float width, float depth, Vec3 depthAxis) {
   Vec3 len = b - a;
   Vec3 dir = Normalize(len);
   Vec3 dAxis = Normalize(depthAxis - dir * Dot(depthAxis, dir));
+  if (Length(dAxis) < 0.5f) // depth axis along the beam: any perpendicular will do
+    dAxis = Normalize(Cross(dir, std::fabs(dir.z) < 0.9f ? Vec3{0, 0, 1} : Vec3{1, 0, 0}));
   Vec3 side = Normalize(Cross(dir, dAxis));
   Mesh m = MakeBox({-width / 2, 0, -depth / 2}, {width / 2, Length(len), depth / 2});
   // Local x -> side, local y -> dir, local z -> depth axis; det > 0 keeps the winding.

@@ -97,10 +97,11 @@ Mesh MorphObject(int key) {
 // The cage and the stage around the shape, seen only as lines.
 Mesh Cage() {
   Mesh m;
-  for (int i = 0; i < 12; ++i) {
-    float a = 2 * kPi * i / 12;
+  // thin three-sided posts: as lines, each shows as a slim lattice
+  for (int i = 0; i < 8; ++i) {
+    float a = 2 * kPi * i / 8 + kPi / 8;
     Vec3 p = {260 * std::cos(a), 260 * std::sin(a), 0};
-    m.Append(MakeBeam(p + Vec3{0, 0, -200}, p + Vec3{0, 0, 230}, 8, 8, {0, 0, 1}));
+    m.Append(MakeCylinder(p, 5, -200, 230, 3, false));
   }
   m.Append(MakeTorus({0, 0, 230}, 260, 6, 48, 4));
   m.Append(MakeTorus({0, 0, -200}, 260, 6, 48, 4));
