@@ -95,6 +95,7 @@ struct PackedFile {
 
 void zfsAssign(PackedFile& file, std::string_view name);
 void zfsReset(PackedFile& file, int32_t recordSize);
+// Whole records; a size beyond 2^31 - 1 records reports 2^31 - 1.
 int32_t zfsFileSize(PackedFile& file);
 void zfsBlockRead(PackedFile& file, void* buffer, int32_t count);
 void zfsClose(PackedFile& file);
@@ -106,7 +107,11 @@ bool zfsSizeIsPossible(const PackedFile& file);
 
 // ---- deflate -----------------------------------------------------------------------------
 // Decodes the raw DEFLATE stream at dataOffset from its start, drops the first `skip` bytes
-// of output and delivers the next `count` into dest. Returns 0 or an error code.
+// of output and delivers the next `count` into dest. Returns 0, 262 (the data ran out),
+// 263 (invalid data, a distance before the first byte included) or 257 (no memory for
+// the decoder). Only dest[0, count) is written; where the stream ends early the bytes past
+// its end keep their contents. Decoding stops at the first 32 KB window flush that the
+// range ends inside, so faults after that point go unseen.
 int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
                      uint32_t count, uint8_t* dest);
 
