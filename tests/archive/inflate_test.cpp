@@ -108,6 +108,19 @@ TEST(InflateRange, StreamShorterThanTheRangeLeavesTheRest) {
   }
 }
 
+// Sizes and offsets near 2^32 from a broken directory: no wrap-around, no endless work.
+TEST(InflateRange, SizesNear4GB) {
+  Bytes plain = vxtest::MakeData(5000, 0);
+  StreamFile s(vxtest::RawDeflate(plain));
+  Bytes out(64, 0xEE);
+  EXPECT_EQ(InflateRange(s.fd, s.offset, 0xFFFFFFFFu, 0, 64, out.data()), 0);
+  EXPECT_EQ(out, Slice(plain, 0, 64));
+  std::fill(out.begin(), out.end(), 0xEE);
+  EXPECT_EQ(InflateRange(s.fd, s.offset, s.size, 0xFFFFFFC0u, 64, out.data()), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), 64);  // the stream ends long before
+  EXPECT_EQ(InflateRange(s.fd, 0xFFFFFFF0u, s.size, 0, 64, out.data()), kErrorInflateRead);
+}
+
 // 40,000 good bytes, then a block of the reserved type. The decoder stops at the first
 // window flush that the range ends inside, so ranges that end early never see the fault.
 TEST(InflateRange, DecodingStopsAtTheFlushThatCompletesTheRange) {
