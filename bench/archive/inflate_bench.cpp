@@ -36,16 +36,17 @@ struct Input {
   std::vector<Stream> streams;
   size_t PlainSize() const {
     size_t n = 0;
-    for (const Stream& s : streams) n += s.plain.size();
+    for (const Stream &s : streams)
+      n += s.plain.size();
     return n;
   }
 };
 
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain, int level) {
+std::vector<uint8_t> Compress(const std::vector<uint8_t> &plain, int level) {
   z_stream z{};
   deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> out(deflateBound(&z, plain.size()) + 64);
-  z.next_in = const_cast<Bytef*>(plain.data());
+  z.next_in = const_cast<Bytef *>(plain.data());
   z.avail_in = static_cast<uInt>(plain.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
@@ -58,12 +59,13 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& plain, int level) {
 std::vector<uint8_t> MakeText(size_t size) {
   std::mt19937 rng(7);
   std::vector<std::string> words;
-  const char* syllables[] = {"ka", "lo", "ren", "vi", "tor", "an", "mes", "ul", "da", "is",
-                             "pre", "the", "on", "ex", "qu", "al", "ing", "ter", "so", "ma"};
+  const char *syllables[] = {"ka",  "lo",  "ren", "vi", "tor", "an", "mes", "ul",  "da", "is",
+                             "pre", "the", "on",  "ex", "qu",  "al", "ing", "ter", "so", "ma"};
   for (int i = 0; i < 3000; ++i) {
     std::string w;
     int n = 1 + static_cast<int>(rng() % 4);
-    for (int k = 0; k < n; ++k) w += syllables[rng() % 20];
+    for (int k = 0; k < n; ++k)
+      w += syllables[rng() % 20];
     words.push_back(w);
   }
   std::vector<uint8_t> text;
@@ -73,12 +75,14 @@ std::vector<uint8_t> MakeText(size_t size) {
     // Zipf-like: small indices much more often
     double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
     size_t index = static_cast<size_t>(std::pow(3000.0, u)) - 1;
-    const std::string& w = words[index % words.size()];
+    const std::string &w = words[index % words.size()];
     text.insert(text.end(), w.begin(), w.end());
     line += w.size() + 1;
     uint32_t r = rng() % 16;
-    if (r == 0) text.push_back(',');
-    if (r == 1) text.push_back('.');
+    if (r == 0)
+      text.push_back(',');
+    if (r == 1)
+      text.push_back('.');
     if (line > 70) {
       text.push_back('\n');
       line = 0;
@@ -97,18 +101,18 @@ std::vector<uint8_t> MakeTexture(size_t size) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
       int band = (y / 256 + x / 256) % 4;
-      if (band == 0) {  // flat colour, as skies and masks are
+      if (band == 0) { // flat colour, as skies and masks are
         p[0] = 20;
         p[1] = 40;
         p[2] = 90;
-      } else if (band == 1) {  // plasma
+      } else if (band == 1) { // plasma
         double v = std::sin(x * 0.031) + std::sin(y * 0.017) + std::sin((x + y) * 0.011);
         p[0] = static_cast<uint8_t>(128 + 40 * v);
         p[1] = static_cast<uint8_t>(128 + 30 * std::sin(v * 2));
         p[2] = static_cast<uint8_t>(200 - 20 * v);
-      } else {  // noisy gradient
+      } else { // noisy gradient
         int n = static_cast<int>(rng() % 9) - 4;
         p[0] = static_cast<uint8_t>((x / 4 + n) & 0xFF);
         p[1] = static_cast<uint8_t>((y / 4 + n) & 0xFF);
@@ -119,28 +123,30 @@ std::vector<uint8_t> MakeTexture(size_t size) {
   return rgb;
 }
 
-bool ReadFile(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path, "rb");
-  if (f == nullptr) return false;
+bool ReadFile(const char *path, std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path, "rb");
+  if (f == nullptr)
+    return false;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   fclose(f);
   return true;
 }
 
 // CPU seconds one call takes on this thread: on a shared machine wall time mostly
 // measures the neighbours.
-template <typename F>
-double TimeOnce(F&& decode) {
+template <typename F> double TimeOnce(F &&decode) {
   timespec t0, t1;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
   decode();
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-  return static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  return static_cast<double>(t1.tv_sec - t0.tv_sec) +
+         1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
 }
 
-}  // namespace
+} // namespace
 
 // A raw stream in an unlinked temp file of its own.
 Stream FileStream(std::vector<uint8_t> plain) {
@@ -158,11 +164,11 @@ Stream FileStream(std::vector<uint8_t> plain) {
   return st;
 }
 
-std::vector<uint8_t> ZlibInflate(const std::vector<uint8_t>& packed, size_t size) {
+std::vector<uint8_t> ZlibInflate(const std::vector<uint8_t> &packed, size_t size) {
   std::vector<uint8_t> plain(size);
   z_stream z{};
   inflateInit2(&z, -15);
-  z.next_in = const_cast<Bytef*>(packed.data());
+  z.next_in = const_cast<Bytef *>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = plain.data();
   z.avail_out = static_cast<uInt>(plain.size());
@@ -171,19 +177,21 @@ std::vector<uint8_t> ZlibInflate(const std::vector<uint8_t>& packed, size_t size
   return plain;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
+bool EndsWith(const std::string &s, const char *tail) {
   size_t n = strlen(tail);
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 // A data archive: its deflated members as they lie in it, scenes and images apart.
-bool AddArchive(const char* path, std::vector<Input>& inputs) {
-  DataArchive* archive = zfsOpenArchive(path);
+bool AddArchive(const char *path, std::vector<Input> &inputs) {
+  DataArchive *archive = zfsOpenArchive(path);
   zfsIOResult();
-  if (archive == nullptr) return false;
+  if (archive == nullptr)
+    return false;
   Input scenes{std::string(path) + " .kvo", {}}, images{std::string(path) + " images", {}};
-  for (const ArchiveMember* m = archive->members; m != nullptr; m = m->next) {
-    if (m->method != 8) continue;
+  for (const ArchiveMember *m = archive->members; m != nullptr; m = m->next) {
+    if (m->method != 8)
+      continue;
     Stream st{archive->fd, m->dataOffset, std::vector<uint8_t>(m->compressedSize), {}};
     if (pread(archive->fd, st.packed.data(), st.packed.size(), m->dataOffset) !=
         static_cast<ssize_t>(st.packed.size())) {
@@ -192,14 +200,16 @@ bool AddArchive(const char* path, std::vector<Input>& inputs) {
     st.plain = ZlibInflate(st.packed, m->uncompressedSize);
     (EndsWith(m->name, ".kvo") ? scenes : images).streams.push_back(std::move(st));
   }
-  if (!scenes.streams.empty()) inputs.push_back(std::move(scenes));
-  if (!images.streams.empty()) inputs.push_back(std::move(images));
+  if (!scenes.streams.empty())
+    inputs.push_back(std::move(scenes));
+  if (!images.streams.empty())
+    inputs.push_back(std::move(images));
   return true;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   // VX_BENCH_ROUNDS: how many turns each decoder gets (default 15).
-  const char* roundsText = getenv("VX_BENCH_ROUNDS");
+  const char *roundsText = getenv("VX_BENCH_ROUNDS");
   const int rounds = roundsText != nullptr ? std::max(1, atoi(roundsText)) : 15;
   std::vector<Input> inputs;
   inputs.push_back({"text 8 MB", {}});
@@ -222,28 +232,30 @@ int main(int argc, char** argv) {
     inputs.push_back({argv[i], {}});
     inputs.back().streams.push_back(FileStream(std::move(bytes)));
   }
-  for (const Input& in : inputs) {
-    for (const Stream& st : in.streams) {
-      if (st.fd < 0) return 1;
+  for (const Input &in : inputs) {
+    for (const Stream &st : in.streams) {
+      if (st.fd < 0)
+        return 1;
     }
   }
 
-  libdeflate_decompressor* ld = libdeflate_alloc_decompressor();
+  libdeflate_decompressor *ld = libdeflate_alloc_decompressor();
   printf("%-28s %10s %10s %10s %10s %8s %8s\n", "input", "size", "zlib MB/s", "ours MB/s",
          "ldefl MB/s", "ours/z", "ldefl/z");
   double logOurs = 0, logLd = 0, worst = 1e9;
-  for (const Input& in : inputs) {
+  for (const Input &in : inputs) {
     size_t largest = 0;
-    for (const Stream& st : in.streams) largest = std::max(largest, st.plain.size());
+    for (const Stream &st : in.streams)
+      largest = std::max(largest, st.plain.size());
     std::vector<uint8_t> out(largest + 1);
     const size_t plainSize = in.PlainSize();
     const double mb = plainSize / 1e6;
 
     auto zlibDecode = [&] {
-      for (const Stream& st : in.streams) {
+      for (const Stream &st : in.streams) {
         z_stream z{};
         inflateInit2(&z, -15);
-        z.next_in = const_cast<Bytef*>(st.packed.data());
+        z.next_in = const_cast<Bytef *>(st.packed.data());
         z.avail_in = static_cast<uInt>(st.packed.size());
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
@@ -254,19 +266,19 @@ int main(int argc, char** argv) {
     // Ours reads the stream from its file, as the program does.
     bool oursOk = true;
     auto oursDecode = [&] {
-      for (const Stream& st : in.streams) {
+      for (const Stream &st : in.streams) {
         oursOk &= InflateRange(st.fd, st.offset, static_cast<uint32_t>(st.packed.size()), 0,
                                static_cast<uint32_t>(st.plain.size()), out.data()) == 0;
       }
     };
     auto libdeflateDecode = [&] {
-      for (const Stream& st : in.streams) {
+      for (const Stream &st : in.streams) {
         size_t actual = 0;
         libdeflate_deflate_decompress(ld, st.packed.data(), st.packed.size(), out.data(),
                                       out.size(), &actual);
       }
     };
-    for (const Stream& st : in.streams) {
+    for (const Stream &st : in.streams) {
       std::fill(out.begin(), out.end(), 0);
       oursOk &= InflateRange(st.fd, st.offset, static_cast<uint32_t>(st.packed.size()), 0,
                              static_cast<uint32_t>(st.plain.size()), out.data()) == 0;
@@ -280,14 +292,15 @@ int main(int argc, char** argv) {
       tz = std::min(tz, TimeOnce(zlibDecode));
       to = std::min(to, TimeOnce(oursDecode));
       tl = std::min(tl, TimeOnce(libdeflateDecode));
-      if (round >= 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+      if (round >= 4 && std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+        break;
     }
     if (!oursOk) {
       fprintf(stderr, "vx_bench_inflate: %s decoded wrongly\n", in.name.c_str());
       return 1;
     }
-    printf("%-28s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", in.name.c_str(), plainSize,
-           mb / tz, mb / to, mb / tl, tz / to, tz / tl);
+    printf("%-28s %10zu %10.1f %10.1f %10.1f %8.2f %8.2f\n", in.name.c_str(), plainSize, mb / tz,
+           mb / to, mb / tl, tz / to, tz / tl);
     logOurs += std::log(tz / to);
     logLd += std::log(tz / tl);
     worst = std::min(worst, tz / to);

@@ -14,29 +14,33 @@ constexpr uint32_t kMaxRead = 1u << 20;
 
 // Only names that exist nowhere on disk: a loose file would be read instead of the member,
 // and the fuzzer must not wander through the file system.
-bool MemberOnly(const char* name) {
+bool MemberOnly(const char *name) {
   struct stat st;
   return name[0] != '\0' && stat(name, &st) != 0;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static FuzzFile file;
   file.Set(data, size);
-  DataArchive* archive = zfsOpenArchive(file.path);
-  if (archive == nullptr) abort();  // the file exists: registration must succeed
+  DataArchive *archive = zfsOpenArchive(file.path);
+  if (archive == nullptr)
+    abort(); // the file exists: registration must succeed
   std::vector<uint8_t> buffer;
-  for (ArchiveMember* m = archive->members; m != nullptr; m = m->next) {
-    if (!MemberOnly(m->name)) continue;
+  for (ArchiveMember *m = archive->members; m != nullptr; m = m->next) {
+    if (!MemberOnly(m->name))
+      continue;
     PackedFile f;
     zfsAssign(f, m->name);
     zfsReset(f, 1);
-    if (zfsIOResult() != 0) continue;
+    if (zfsIOResult() != 0)
+      continue;
     int32_t total = zfsFileSize(f);
     uint32_t first = static_cast<uint32_t>(total) < 1000 ? static_cast<uint32_t>(total) : 1000;
     uint32_t rest = static_cast<uint32_t>(total) - first;
-    if (rest > kMaxRead) rest = kMaxRead;
+    if (rest > kMaxRead)
+      rest = kMaxRead;
     // Exact-size buffers, so the sanitizer sees any write past what was asked for.
     buffer.assign(first, 0);
     zfsBlockRead(f, buffer.data(), static_cast<int32_t>(first));
@@ -46,12 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     zfsClose(f);
     // The name may find an earlier member with an equal name: that one is loaded.
-    DataArchive* holder = nullptr;
-    ArchiveMember* found = nullptr;
-    if (!FindArchiveMember(m->name, &holder, &found)) abort();
+    DataArchive *holder = nullptr;
+    ArchiveMember *found = nullptr;
+    if (!FindArchiveMember(m->name, &holder, &found))
+      abort();
     if (found->uncompressedSize <= kMaxRead) {
       std::vector<uint8_t> whole = LoadPackedMember(m->name);
-      if (whole.size() > found->uncompressedSize) abort();
+      if (whole.size() > found->uncompressedSize)
+        abort();
     }
   }
   zfsCloseArchives();

@@ -9,8 +9,9 @@
 #include "archive/zfs.h"
 #include "fuzz/archive/fuzz_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 4)
+    return 0;
   static FuzzFile file;
   // Ranges up to about 200 KB each: far enough to cross several window flushes, small
   // enough to keep the runs fast.
@@ -24,30 +25,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> oracle(1u << 19);
   z_stream z{};
   inflateInit2(&z, -15);
-  z.next_in = const_cast<Bytef*>(data);
+  z.next_in = const_cast<Bytef *>(data);
   z.avail_in = static_cast<uInt>(size);
   z.next_out = oracle.data();
   z.avail_out = static_cast<uInt>(oracle.size());
   const bool zlibDone = inflate(&z, Z_FINISH) == Z_STREAM_END;
   const size_t expectedSize = z.total_out;
-  const uint8_t* expected = oracle.data();
+  const uint8_t *expected = oracle.data();
   inflateEnd(&z);
 
   // The range exactly as big as asked, so a write past it is caught.
   std::unique_ptr<uint8_t[]> out(new uint8_t[count]);
   memset(out.get(), 0xA5, count);
   int32_t code = InflateRange(file.fd, 3, static_cast<uint32_t>(size), skip, count, out.get());
-  if (code != 0 && code != kErrorInflateRead && code != kErrorBadZip) abort();
+  if (code != 0 && code != kErrorInflateRead && code != kErrorBadZip)
+    abort();
   if (zlibDone) {
     // zlib finished inside the data, so ours must not run out of it.
-    if (code == kErrorInflateRead) abort();
+    if (code == kErrorInflateRead)
+      abort();
     if (code == 0) {
       size_t have = expectedSize > skip ? expectedSize - skip : 0;
       size_t n = have < count ? have : count;
-      if (n > 0 && memcmp(out.get(), expected + skip, n) != 0) abort();
+      if (n > 0 && memcmp(out.get(), expected + skip, n) != 0)
+        abort();
       // Past the end of the stream the caller's bytes stay as they were.
       for (size_t i = n; i < count; ++i) {
-        if (out[i] != 0xA5) abort();
+        if (out[i] != 0xA5)
+          abort();
       }
     }
   }
@@ -57,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> whole(new uint8_t[expectedSize]);
     code = InflateRange(file.fd, 3, static_cast<uint32_t>(size), 0,
                         static_cast<uint32_t>(expectedSize), whole.get());
-    if (code == 0 && memcmp(whole.get(), expected, expectedSize) != 0) abort();
-    if (code == kErrorInflateRead) abort();
+    if (code == 0 && memcmp(whole.get(), expected, expectedSize) != 0)
+      abort();
+    if (code == kErrorInflateRead)
+      abort();
   }
   return 0;
 }

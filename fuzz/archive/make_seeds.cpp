@@ -1,7 +1,7 @@
 // Writes seed inputs for fuzz_archive (small ZIP archives) and fuzz_inflate (a 4-byte
 // range header and a raw deflate stream) into DIR/archive and DIR/inflate.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,11 +11,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Deflate(const Bytes& plain, int level, int strategy) {
+Bytes Deflate(const Bytes &plain, int level, int strategy) {
   z_stream z{};
   deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
   Bytes out(deflateBound(&z, plain.size()) + 16);
-  z.next_in = const_cast<Bytef*>(plain.data());
+  z.next_in = const_cast<Bytef *>(plain.data());
   z.avail_in = static_cast<uInt>(plain.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
@@ -25,11 +25,12 @@ Bytes Deflate(const Bytes& plain, int level, int strategy) {
   return out;
 }
 
-void Put(Bytes& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void Put(Bytes &b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void AddMember(Bytes& zip, const std::string& name, const Bytes& plain, bool deflate) {
+void AddMember(Bytes &zip, const std::string &name, const Bytes &plain, bool deflate) {
   Bytes data = deflate ? Deflate(plain, 6, Z_DEFAULT_STRATEGY) : plain;
   Put(zip, 0x04034B50, 4);
   Put(zip, 20, 2);
@@ -54,17 +55,19 @@ Bytes Sample(size_t size, int kind) {
   return b;
 }
 
-void Write(const std::filesystem::path& path, const Bytes& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
+void Write(const std::filesystem::path &path, const Bytes &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr)
+    return;
   fwrite(bytes.data(), 1, bytes.size(), f);
   fclose(f);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+int main(int argc, char **argv) {
+  if (argc != 2)
+    return 2;
   std::filesystem::path root = argv[1];
   std::filesystem::create_directories(root / "archive");
   std::filesystem::create_directories(root / "inflate");

@@ -49,39 +49,45 @@ struct SymbolTables {
   uint32_t dist[32];
   uint32_t precode[19];
   constexpr SymbolTables() : litlen(), dist(), precode() {
-    constexpr uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                         15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
+    constexpr uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                         15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                          67, 83, 99, 115, 131, 163, 195, 227, 258};
     constexpr uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    constexpr uint16_t distBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                       17,   25,   33,   49,   65,   97,    129,   193,
-                                       257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                       4097, 6145, 8193, 12289, 16385, 24577};
+    constexpr uint16_t distBase[30] = {
+        1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+        193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
     constexpr uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-    for (uint32_t i = 0; i < 256; ++i) litlen[i] = (i << 16) | kLiteral;
+    for (uint32_t i = 0; i < 256; ++i)
+      litlen[i] = (i << 16) | kLiteral;
     litlen[256] = kEndOfBlock;
-    for (uint32_t i = 0; i < 29; ++i) litlen[257 + i] = (uint32_t{lengthBase[i]} << 16) | lengthExtra[i];
-    litlen[286] = litlen[287] = kInvalid;  // in the fixed code, but never valid
-    for (uint32_t i = 0; i < 30; ++i) dist[i] = (uint32_t{distBase[i]} << 16) | distExtra[i];
+    for (uint32_t i = 0; i < 29; ++i)
+      litlen[257 + i] = (uint32_t{lengthBase[i]} << 16) | lengthExtra[i];
+    litlen[286] = litlen[287] = kInvalid; // in the fixed code, but never valid
+    for (uint32_t i = 0; i < 30; ++i)
+      dist[i] = (uint32_t{distBase[i]} << 16) | distExtra[i];
     dist[30] = dist[31] = kInvalid;
-    for (uint32_t i = 0; i < 19; ++i) precode[i] = i << 16;
+    for (uint32_t i = 0; i < 19; ++i)
+      precode[i] = i << 16;
   }
 };
 constexpr SymbolTables kSymbols;
 
-constexpr uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // The bit buffer and the pattern copies take bytes in memory order as the low bits.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian machines only");
 
-inline uint64_t Load64(const uint8_t* p) {
+inline uint64_t Load64(const uint8_t *p) {
   uint64_t v;
   memcpy(&v, p, 8);
   return v;
 }
-inline void Copy8(uint8_t* dest, const uint8_t* src) { memcpy(dest, src, 8); }
+inline void Copy8(uint8_t *dest, const uint8_t *src) {
+  memcpy(dest, src, 8);
+}
 
 // Huffman codes are stored most significant bit first; the bit buffer gives the first bit
 // lowest, so tables are indexed by the reversed code.
@@ -90,7 +96,8 @@ struct ReversedBytes {
   constexpr ReversedBytes() : value() {
     for (unsigned i = 0; i < 256; ++i) {
       unsigned r = 0;
-      for (unsigned b = 0; b < 8; ++b) r |= ((i >> b) & 1u) << (7 - b);
+      for (unsigned b = 0; b < 8; ++b)
+        r |= ((i >> b) & 1u) << (7 - b);
       value[i] = static_cast<uint8_t>(r);
     }
   }
@@ -104,19 +111,23 @@ inline uint32_t MakeEntry(uint32_t symbol, uint32_t codeBits) {
 
 // Canonical Huffman decoding table for `count` code lengths. False when the code is
 // oversubscribed, or incomplete and that isn't allowed, or the table would not fit.
-bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8_t* lengths,
-                unsigned count, const uint32_t* symbols, bool incompleteAllowed) {
+bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8_t *lengths,
+                unsigned count, const uint32_t *symbols, bool incompleteAllowed) {
   uint16_t lengthCount[16] = {};
-  for (unsigned i = 0; i < count; ++i) lengthCount[lengths[i]]++;
+  for (unsigned i = 0; i < count; ++i)
+    lengthCount[lengths[i]]++;
   lengthCount[0] = 0;
   int32_t left = 1;
   unsigned maxLength = 0;
   for (unsigned len = 1; len <= 15; ++len) {
     left = (left << 1) - lengthCount[len];
-    if (left < 0) return false;
-    if (lengthCount[len] != 0) maxLength = len;
+    if (left < 0)
+      return false;
+    if (lengthCount[len] != 0)
+      maxLength = len;
   }
-  if (left > 0 && !incompleteAllowed) return false;
+  if (left > 0 && !incompleteAllowed)
+    return false;
 
   uint16_t offsets[16];
   uint16_t nextCode[16];
@@ -128,17 +139,21 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
   }
   uint16_t sorted[288];
   for (unsigned i = 0; i < count; ++i) {
-    if (lengths[i] != 0) sorted[offsets[lengths[i]]++] = static_cast<uint16_t>(i);
+    if (lengths[i] != 0)
+      sorted[offsets[lengths[i]]++] = static_cast<uint16_t>(i);
   }
   unsigned used = 0;
-  for (unsigned len = 1; len <= 15; ++len) used += lengthCount[len];
+  for (unsigned len = 1; len <= 15; ++len)
+    used += lengthCount[len];
 
   const uint32_t mainSize = 1u << rootBits;
-  if (capacity < mainSize) return false;
+  if (capacity < mainSize)
+    return false;
   // Only an incomplete code leaves entries unfilled; they must decode as invalid.
   const bool complete = left == 0;
   if (!complete) {
-    for (uint32_t i = 0; i < mainSize; ++i) table[i] = kInvalid;
+    for (uint32_t i = 0; i < mainSize; ++i)
+      table[i] = kInvalid;
   }
   size_t next = mainSize;
   uint32_t subPrefix = UINT32_MAX;
@@ -154,7 +169,8 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
         ((uint32_t{kReversedByte[code & 0xFF]} << 8) | kReversedByte[code >> 8]) >> (16 - len);
     if (len <= rootBits) {
       uint32_t entry = MakeEntry(symbols[symbol], len);
-      for (uint32_t i = reversed; i < mainSize; i += 1u << len) table[i] = entry;
+      for (uint32_t i = reversed; i < mainSize; i += 1u << len)
+        table[i] = entry;
     } else {
       uint32_t prefix = reversed & (mainSize - 1);
       if (prefix != subPrefix) {
@@ -164,17 +180,21 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
         int32_t room = 1 << subBits;
         while (subBits + rootBits < maxLength) {
           room -= remaining[subBits + rootBits];
-          if (room <= 0) break;
+          if (room <= 0)
+            break;
           subBits++;
           room <<= 1;
         }
         size_t size = size_t{1} << subBits;
-        if (next + size > capacity) return false;
+        if (next + size > capacity)
+          return false;
         subStart = next;
         if (!complete) {
-          for (size_t i = 0; i < size; ++i) table[subStart + i] = kInvalid;
+          for (size_t i = 0; i < size; ++i)
+            table[subStart + i] = kInvalid;
         }
-        table[prefix] = (static_cast<uint32_t>(subStart) << 16) | kSubtable | (subBits << 8) | rootBits;
+        table[prefix] =
+            (static_cast<uint32_t>(subStart) << 16) | kSubtable | (subBits << 8) | rootBits;
         next += size;
         subPrefix = prefix;
       }
@@ -189,20 +209,20 @@ bool BuildTable(uint32_t* table, size_t capacity, unsigned rootBits, const uint8
 }
 
 enum BlockState : uint8_t { kBlockHeader, kBlockStored, kBlockHuffman };
-constexpr int kRunDone = 0;   // the final block has ended
-constexpr int kRunLimit = 1;  // the output limit was reached; call again after making room
+constexpr int kRunDone = 0;  // the final block has ended
+constexpr int kRunLimit = 1; // the output limit was reached; call again after making room
 
 // Everything one call needs; allocated per call and not cleared, the window included.
 struct Inflater {
   int fd;
   uint64_t dataOffset;
-  uint64_t fetched;     // bytes read from the file so far
-  uint64_t fetchLimit;  // no refill once more than this was fetched
+  uint64_t fetched;    // bytes read from the file so far
+  uint64_t fetchLimit; // no refill once more than this was fetched
   bool endOfInput;
-  uint32_t overrun;  // zero bytes fed after the input ended
-  const uint8_t* in;
-  const uint8_t* inEnd;
-  uint64_t bitbuf;  // bits at and above bitcount may repeat the next input byte
+  uint32_t overrun; // zero bytes fed after the input ended
+  const uint8_t *in;
+  const uint8_t *inEnd;
+  uint64_t bitbuf; // bits at and above bitcount may repeat the next input byte
   uint32_t bitcount;
   BlockState state;
   bool finalBlock;
@@ -211,14 +231,15 @@ struct Inflater {
   uint32_t litlen[kLitlenTableSize];
   uint32_t dist[kDistTableSize];
   uint32_t precode[1u << kPrecodeBits];
-  uint8_t original[kSegment + kOutSlack];  // the caller's bytes ahead of the output
-  uint8_t input[8 + kInputSize];  // up to 7 unread bytes move to the front on a refill
+  uint8_t original[kSegment + kOutSlack]; // the caller's bytes ahead of the output
+  uint8_t input[8 + kInputSize];          // up to 7 unread bytes move to the front on a refill
   uint8_t window[2 * kWindowSize + kOutSlack];
 };
 
 // Reads the next 4 KB of the member's file, keeping the unread bytes. False at the end.
-bool Fetch(Inflater& s) {
-  if (s.endOfInput) return false;
+bool Fetch(Inflater &s) {
+  if (s.endOfInput)
+    return false;
   // The stream may run a little past its compressed size, into the next header; the
   // rule stops one buffer after compressedSize + 2.
   if (s.fetched > s.fetchLimit) {
@@ -226,7 +247,8 @@ bool Fetch(Inflater& s) {
     return false;
   }
   size_t keep = static_cast<size_t>(s.inEnd - s.in);
-  if (keep > 8) keep = 8;  // callers only fetch with fewer than 8 bytes left
+  if (keep > 8)
+    keep = 8; // callers only fetch with fewer than 8 bytes left
   memmove(s.input, s.in, keep);
   s.in = s.input;
   s.inEnd = s.input + keep;
@@ -242,8 +264,9 @@ bool Fetch(Inflater& s) {
 
 // Tops the bit buffer up to more than 56 bits, fetching input as needed and feeding zero
 // bytes after the end. False once so many were fed that some were surely consumed.
-bool RefillSlow(Inflater& s) {
-  if (s.inEnd - s.in < 8 && !s.endOfInput) Fetch(s);
+bool RefillSlow(Inflater &s) {
+  if (s.inEnd - s.in < 8 && !s.endOfInput)
+    Fetch(s);
   if (s.inEnd - s.in >= 8) {
     s.bitbuf |= Load64(s.in) << s.bitcount;
     s.in += (63 - s.bitcount) >> 3;
@@ -254,7 +277,8 @@ bool RefillSlow(Inflater& s) {
     if (s.in < s.inEnd) {
       s.bitbuf |= uint64_t{*s.in++} << s.bitcount;
     } else {
-      if (s.overrun >= 8) return false;
+      if (s.overrun >= 8)
+        return false;
       s.overrun++;
     }
     s.bitcount += 8;
@@ -262,19 +286,21 @@ bool RefillSlow(Inflater& s) {
   return true;
 }
 
-inline bool PaddingConsumed(const Inflater& s) { return s.overrun * 8 > s.bitcount; }
+inline bool PaddingConsumed(const Inflater &s) {
+  return s.overrun * 8 > s.bitcount;
+}
 
-inline bool NeedBits(Inflater& s, uint32_t n) {
+inline bool NeedBits(Inflater &s, uint32_t n) {
   return s.bitcount >= n || RefillSlow(s);
 }
-inline uint32_t TakeBits(Inflater& s, uint32_t n) {
+inline uint32_t TakeBits(Inflater &s, uint32_t n) {
   uint32_t v = static_cast<uint32_t>(s.bitbuf) & ((1u << n) - 1);
   s.bitbuf >>= n;
   s.bitcount -= n;
   return v;
 }
 
-void BuildFixedTables(Inflater& s) {
+void BuildFixedTables(Inflater &s) {
   uint8_t lengths[288 + 32];
   memset(lengths, 8, 144);
   memset(lengths + 144, 9, 112);
@@ -287,26 +313,29 @@ void BuildFixedTables(Inflater& s) {
   s.fixedTables = true;
 }
 
-int32_t ReadDynamicHeader(Inflater& s) {
+int32_t ReadDynamicHeader(Inflater &s) {
   s.fixedTables = false;
-  if (!NeedBits(s, 14)) return kErrorInflateRead;
+  if (!NeedBits(s, 14))
+    return kErrorInflateRead;
   uint32_t litlenCount = TakeBits(s, 5) + 257;
   uint32_t distCount = TakeBits(s, 5) + 1;
   uint32_t precodeCount = TakeBits(s, 4) + 4;
   uint8_t precodeLengths[19] = {};
   for (uint32_t i = 0; i < precodeCount; ++i) {
-    if (!NeedBits(s, 3)) return kErrorInflateRead;
+    if (!NeedBits(s, 3))
+      return kErrorInflateRead;
     precodeLengths[kPrecodeOrder[i]] = static_cast<uint8_t>(TakeBits(s, 3));
   }
-  if (!BuildTable(s.precode, 1u << kPrecodeBits, kPrecodeBits, precodeLengths, 19,
-                  kSymbols.precode, false)) {
+  if (!BuildTable(s.precode, 1u << kPrecodeBits, kPrecodeBits, precodeLengths, 19, kSymbols.precode,
+                  false)) {
     return kErrorBadZip;
   }
   uint8_t lengths[288 + 32];
   uint32_t total = litlenCount + distCount;
   uint32_t n = 0;
   while (n < total) {
-    if (!NeedBits(s, 14)) return kErrorInflateRead;
+    if (!NeedBits(s, 14))
+      return kErrorInflateRead;
     uint32_t entry = s.precode[s.bitbuf & ((1u << kPrecodeBits) - 1)];
     TakeBits(s, entry & 0xFF);
     uint32_t symbol = entry >> 16;
@@ -317,7 +346,8 @@ int32_t ReadDynamicHeader(Inflater& s) {
     uint32_t repeat;
     uint8_t value = 0;
     if (symbol == 16) {
-      if (n == 0) return kErrorBadZip;
+      if (n == 0)
+        return kErrorBadZip;
       value = lengths[n - 1];
       repeat = 3 + TakeBits(s, 2);
     } else if (symbol == 17) {
@@ -325,12 +355,13 @@ int32_t ReadDynamicHeader(Inflater& s) {
     } else {
       repeat = 11 + TakeBits(s, 7);
     }
-    if (repeat > total - n) return kErrorBadZip;
+    if (repeat > total - n)
+      return kErrorBadZip;
     memset(lengths + n, value, repeat);
     n += repeat;
   }
-  if (!BuildTable(s.litlen, kLitlenTableSize, kLitlenBits, lengths, litlenCount,
-                  kSymbols.litlen, false)) {
+  if (!BuildTable(s.litlen, kLitlenTableSize, kLitlenBits, lengths, litlenCount, kSymbols.litlen,
+                  false)) {
     return kErrorBadZip;
   }
   // An incomplete distance code is accepted, as in fixed blocks; a code that is never
@@ -345,35 +376,35 @@ int32_t ReadDynamicHeader(Inflater& s) {
 // Decodes into out until the final block ends (kRunDone), out reaches limit (kRunLimit;
 // out may then lie up to 258 bytes past it) or an error code. Every byte from histBegin
 // up to out is history that a distance may reach; out + kOutSlack past limit is writable.
-int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* const histBegin) {
-  uint8_t* out = outRef;
+int Run(Inflater &s, uint8_t *&outRef, uint8_t *const limit, const uint8_t *const histBegin) {
+  uint8_t *out = outRef;
   uint64_t bitbuf = s.bitbuf;
   uint32_t bitcount = s.bitcount;
-  const uint8_t* in = s.in;
-  const uint8_t* inEnd = s.inEnd;
-  const uint32_t* const litlen = s.litlen;
-  const uint32_t* const dist = s.dist;
+  const uint8_t *in = s.in;
+  const uint8_t *inEnd = s.inEnd;
+  const uint32_t *const litlen = s.litlen;
+  const uint32_t *const dist = s.dist;
   int result = kRunDone;
   uint32_t entry = 0;
   uint64_t saved = 0;
 
 #define VX_SAVE() (s.bitbuf = bitbuf, s.bitcount = bitcount, s.in = in, s.inEnd = inEnd)
 #define VX_LOAD() (bitbuf = s.bitbuf, bitcount = s.bitcount, in = s.in, inEnd = s.inEnd)
-#define VX_REFILL()                                                                            \
-  do {                                                                                         \
-    if (inEnd - in >= 8) {                                                                     \
-      bitbuf |= Load64(in) << bitcount;                                                        \
-      in += (63 - bitcount) >> 3;                                                              \
-      bitcount |= 56;                                                                          \
-    } else if (bitcount < 48) {                                                                \
-      VX_SAVE();                                                                               \
-      bool refilled = RefillSlow(s);                                                           \
-      VX_LOAD();                                                                               \
-      if (!refilled) {                                                                         \
-        result = kErrorInflateRead;                                                            \
-        goto finish;                                                                           \
-      }                                                                                        \
-    }                                                                                          \
+#define VX_REFILL()                                                                                \
+  do {                                                                                             \
+    if (inEnd - in >= 8) {                                                                         \
+      bitbuf |= Load64(in) << bitcount;                                                            \
+      in += (63 - bitcount) >> 3;                                                                  \
+      bitcount |= 56;                                                                              \
+    } else if (bitcount < 48) {                                                                    \
+      VX_SAVE();                                                                                   \
+      bool refilled = RefillSlow(s);                                                               \
+      VX_LOAD();                                                                                   \
+      if (!refilled) {                                                                             \
+        result = kErrorInflateRead;                                                                \
+        goto finish;                                                                               \
+      }                                                                                            \
+    }                                                                                              \
   } while (0)
 #define VX_BITS(n) (static_cast<uint32_t>(bitbuf) & ((1u << (n)) - 1))
 #define VX_DROP(n) (bitbuf >>= (n), bitcount -= (n))
@@ -401,7 +432,8 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         s.storedLeft = length;
         s.state = kBlockStored;
       } else if (type == 1) {
-        if (!s.fixedTables) BuildFixedTables(s);
+        if (!s.fixedTables)
+          BuildFixedTables(s);
         s.state = kBlockHuffman;
       } else if (type == 2) {
         VX_SAVE();
@@ -424,7 +456,7 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
           result = kRunLimit;
           goto finish;
         }
-        if (bitcount >= 8) {  // whole bytes already in the bit buffer come first
+        if (bitcount >= 8) { // whole bytes already in the bit buffer come first
           *out++ = static_cast<uint8_t>(bitbuf);
           VX_DROP(8);
           s.storedLeft--;
@@ -441,8 +473,10 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
           }
         }
         size_t n = static_cast<size_t>(inEnd - in);
-        if (n > s.storedLeft) n = s.storedLeft;
-        if (n > static_cast<size_t>(limit - out)) n = static_cast<size_t>(limit - out);
+        if (n > s.storedLeft)
+          n = s.storedLeft;
+        if (n > static_cast<size_t>(limit - out))
+          n = static_cast<size_t>(limit - out);
         memcpy(out, in, n);
         out += n;
         in += n;
@@ -526,8 +560,8 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
       // The next symbol's entry is looked up before the copy, so the two overlap.
       VX_REFILL();
       entry = litlen[VX_BITS(kLitlenBits)];
-      const uint8_t* src = out - distance;
-      uint8_t* const end = out + length;
+      const uint8_t *src = out - distance;
+      uint8_t *const end = out + length;
       // Copies move whole words and may write up to 13 bytes past the match: those bytes
       // lie in the slack after the limit and are overwritten by the output that follows
       // (InflateRange puts back the caller's bytes where a stream ends early).
@@ -554,7 +588,8 @@ int Run(Inflater& s, uint8_t*& outRef, uint8_t* const limit, const uint8_t* cons
         uint64_t pattern;
         memcpy(&pattern, src, 8);
         pattern &= (uint64_t{1} << (8 * distance)) - 1;
-        for (uint32_t k = distance; k < 8; k *= 2) pattern |= pattern << (8 * k);
+        for (uint32_t k = distance; k < 8; k *= 2)
+          pattern |= pattern << (8 * k);
         const uint32_t phase = 8 % distance;
         do {
           memcpy(out, &pattern, 8);
@@ -570,7 +605,8 @@ finish:
   VX_SAVE();
   outRef = out;
   // Bits fed after the end of the input were used: the compressed data ran out.
-  if (PaddingConsumed(s)) result = kErrorInflateRead;
+  if (PaddingConsumed(s))
+    result = kErrorInflateRead;
   return result;
 #undef VX_SAVE
 #undef VX_LOAD
@@ -580,20 +616,22 @@ finish:
 }
 
 // Copies the part of the window chunk at output position chunkStart that the range wants.
-void Deliver(const uint8_t* chunk, uint64_t chunkStart, uint64_t length, uint64_t skip,
-             uint64_t rangeEnd, uint8_t* dest) {
+void Deliver(const uint8_t *chunk, uint64_t chunkStart, uint64_t length, uint64_t skip,
+             uint64_t rangeEnd, uint8_t *dest) {
   uint64_t from = chunkStart > skip ? chunkStart : skip;
   uint64_t to = chunkStart + length < rangeEnd ? chunkStart + length : rangeEnd;
-  if (from < to) memcpy(dest + (from - skip), chunk + (from - chunkStart), to - from);
+  if (from < to)
+    memcpy(dest + (from - skip), chunk + (from - chunkStart), to - from);
 }
 
-}  // namespace
+} // namespace
 
 int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
-                     uint32_t count, uint8_t* dest) {
+                     uint32_t count, uint8_t *dest) {
   std::unique_ptr<Inflater> state(new (std::nothrow) Inflater);
-  if (!state) return kErrorNoMemory;
-  Inflater& s = *state;
+  if (!state)
+    return kErrorNoMemory;
+  Inflater &s = *state;
   s.fd = fd;
   s.dataOffset = dataOffset;
   s.fetched = 0;
@@ -615,46 +653,53 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
     // It is decoded in segments; `original` holds the caller's bytes from the output
     // position to the furthest a segment can write, so whatever the word copies leave
     // past the last byte can be put back.
-    uint8_t* out = dest;
-    uint8_t* const directEnd = dest + count - kOutSlack;
-    size_t savedFrom = 0, savedTo = 0;  // original[] holds dest[savedFrom, savedTo)
+    uint8_t *out = dest;
+    uint8_t *const directEnd = dest + count - kOutSlack;
+    size_t savedFrom = 0, savedTo = 0; // original[] holds dest[savedFrom, savedTo)
     int result;
     for (;;) {
-      uint8_t* limit = directEnd - out > kSegment ? out + kSegment : directEnd;
+      uint8_t *limit = directEnd - out > kSegment ? out + kSegment : directEnd;
       size_t from = static_cast<size_t>(out - dest);
       size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
-      size_t kept = savedTo > from ? savedTo - from : 0;  // written over already: keep ours
+      size_t kept = savedTo > from ? savedTo - from : 0; // written over already: keep ours
       memmove(s.original, s.original + (from - savedFrom), kept);
       memcpy(s.original + kept, dest + from + kept, to - from - kept);
       savedFrom = from;
       savedTo = to;
       result = Run(s, out, limit, dest);
-      if (result != kRunLimit || limit == directEnd) break;
+      if (result != kRunLimit || limit == directEnd)
+        break;
     }
     size_t at = static_cast<size_t>(out - dest);
-    if (at < savedTo) memcpy(out, s.original + (at - savedFrom), savedTo - at);
-    if (result != kRunLimit) return result;  // done, or an error
+    if (at < savedTo)
+      memcpy(out, s.original + (at - savedFrom), savedTo - at);
+    if (result != kRunLimit)
+      return result; // done, or an error
     produced = at;
   }
 
   // The rest goes through the window: [0, 32K) holds the previous window as history,
   // [32K, 64K) the one being filled, which is flushed when full.
-  uint8_t* const fillStart = s.window + kWindowSize;
-  uint8_t* const fillEnd = s.window + 2 * kWindowSize;
+  uint8_t *const fillStart = s.window + kWindowSize;
+  uint8_t *const fillEnd = s.window + 2 * kWindowSize;
   uint64_t chunkStart = produced - produced % kWindowSize;
-  uint8_t* out = fillStart + (produced - chunkStart);
+  uint8_t *out = fillStart + (produced - chunkStart);
   uint64_t history = kWindowSize + (produced - chunkStart);
-  if (history > produced) history = produced;
-  if (history > 0) memcpy(out - history, dest + (produced - history), history);
-  const uint8_t* histBegin = out - history;
+  if (history > produced)
+    history = produced;
+  if (history > 0)
+    memcpy(out - history, dest + (produced - history), history);
+  const uint8_t *histBegin = out - history;
   for (;;) {
     int result = Run(s, out, fillEnd, histBegin);
-    if (result != kRunDone && result != kRunLimit) return result;
+    if (result != kRunDone && result != kRunLimit)
+      return result;
     while (out >= fillEnd) {
       Deliver(fillStart, chunkStart, kWindowSize, skip, rangeEnd, dest);
       // A range that ends inside this window is complete; one that ends exactly at its end
       // decodes on to the next flush.
-      if (rangeEnd < chunkStart + kWindowSize) return 0;
+      if (rangeEnd < chunkStart + kWindowSize)
+        return 0;
       memmove(s.window, fillStart, static_cast<size_t>(out - fillStart));
       out -= kWindowSize;
       histBegin = histBegin - s.window > kWindowSize ? histBegin - kWindowSize : s.window;

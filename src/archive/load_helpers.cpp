@@ -4,16 +4,18 @@
 #include "archive/zfs.h"
 
 namespace {
-DataArchive* dataArchive = nullptr;  // kept for the record; lookups go through ArchiveList
+DataArchive *dataArchive = nullptr; // kept for the record; lookups go through ArchiveList
 }
 
-void OpenDataArchive(std::string_view name) { dataArchive = zfsOpenArchive(name); }
+void OpenDataArchive(std::string_view name) {
+  dataArchive = zfsOpenArchive(name);
+}
 
 std::vector<uint8_t> LoadPackedMember(std::string_view name) {
   PackedFile file;
   zfsAssign(file, name);
   zfsReset(file, 1);
-  zfsIOResult();  // a missing file reads as an empty one
+  zfsIOResult(); // a missing file reads as an empty one
   int32_t size = zfsFileSize(file);
   std::vector<uint8_t> block;
   if (!zfsSizeIsPossible(file)) {
@@ -25,7 +27,7 @@ std::vector<uint8_t> LoadPackedMember(std::string_view name) {
   if (size > 0) {
     try {
       block.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
       // A size from a broken directory can be absurd; report it instead of dying.
       zfsClose(file);
       zfsLastError = kErrorNoMemory;

@@ -15,15 +15,16 @@ constexpr int32_t kMemberHandle = 0xFFFF;
 
 // Loose files count only when they are regular and not hidden (a last component that
 // starts with '.'); directories, devices and pipes of that name leave the archive in charge.
-bool IsLooseFile(const char* name) {
-  const char* last = strrchr(name, '/');
+bool IsLooseFile(const char *name) {
+  const char *last = strrchr(name, '/');
   last = last == nullptr ? name : last + 1;
-  if (last[0] == '.') return false;
+  if (last[0] == '.')
+    return false;
   struct stat st;
   return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void ReleaseOpenRecord(PackedFile& file) {
+void ReleaseOpenRecord(PackedFile &file) {
   if (file.mode == kModeMember && file.member != nullptr) {
     delete file.member;
   } else if (file.mode == kModeDisk && file.handle >= 0) {
@@ -35,9 +36,11 @@ void ReleaseOpenRecord(PackedFile& file) {
 }
 
 // Reads n bytes of the member at its position into buffer; returns our code.
-int32_t ReadMember(OpenMember& m, uint8_t* buffer, uint32_t n) {
-  if (m.position >= m.uncompressedSize) return 0;
-  if (n > m.uncompressedSize - m.position) n = m.uncompressedSize - m.position;
+int32_t ReadMember(OpenMember &m, uint8_t *buffer, uint32_t n) {
+  if (m.position >= m.uncompressedSize)
+    return 0;
+  if (n > m.uncompressedSize - m.position)
+    n = m.uncompressedSize - m.position;
   if (m.method == 0) {
     // A stored member may only read its own bytes: a size that runs past its data or the
     // end of the archive is a broken directory, not a short read.
@@ -46,46 +49,51 @@ int32_t ReadMember(OpenMember& m, uint8_t* buffer, uint32_t n) {
       return kErrorBadZip;
     }
     int64_t got = zfsReadAt(m.archive->fd, uint64_t{m.dataOffset} + m.position, buffer, n);
-    if (got < 0) return zfsErrorFromErrno(static_cast<int>(-got));
+    if (got < 0)
+      return zfsErrorFromErrno(static_cast<int>(-got));
     m.position += static_cast<uint32_t>(got);
     return 0;
   }
-  if (m.method != 8) return kErrorUnsupportedMethod;
-  int32_t code =
-      InflateRange(m.archive->fd, m.dataOffset, m.compressedSize, m.position, n, buffer);
-  if (code != 0) return code;
+  if (m.method != 8)
+    return kErrorUnsupportedMethod;
+  int32_t code = InflateRange(m.archive->fd, m.dataOffset, m.compressedSize, m.position, n, buffer);
+  if (code != 0)
+    return code;
   uint64_t position = uint64_t{m.position} + n;
   m.position = static_cast<uint32_t>(position < m.uncompressedSize ? position : m.uncompressedSize);
   return 0;
 }
 
-int32_t ReadDisk(int fd, uint8_t* buffer, uint32_t n) {
+int32_t ReadDisk(int fd, uint8_t *buffer, uint32_t n) {
   uint32_t done = 0;
   while (done < n) {
     ssize_t got = read(fd, buffer + done, n - done);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return zfsErrorFromErrno(errno);
     }
-    if (got == 0) break;  // a short read at the end of the file is no error
+    if (got == 0)
+      break; // a short read at the end of the file is no error
     done += static_cast<uint32_t>(got);
   }
   return 0;
 }
 
-}  // namespace
+} // namespace
 
-void zfsAssign(PackedFile& file, std::string_view name) {
+void zfsAssign(PackedFile &file, std::string_view name) {
   memset(&file, 0, sizeof file);
   file.handle = -1;
   file.mode = kModeClosed;
   CopyName(file.name, name);
 }
 
-void zfsReset(PackedFile& file, int32_t recordSize) {
+void zfsReset(PackedFile &file, int32_t recordSize) {
   zfsLastError = 0;
   // Reopening an open record would lose its file or member state; close it first.
-  if (file.mode == kModeDisk || file.mode == kModeMember) ReleaseOpenRecord(file);
+  if (file.mode == kModeDisk || file.mode == kModeMember)
+    ReleaseOpenRecord(file);
   if (recordSize < 1) {
     zfsLastError = kErrorBadRecordSize;
     return;
@@ -113,8 +121,8 @@ void zfsReset(PackedFile& file, int32_t recordSize) {
     file.member = nullptr;
     return;
   }
-  DataArchive* archive = nullptr;
-  ArchiveMember* found = nullptr;
+  DataArchive *archive = nullptr;
+  ArchiveMember *found = nullptr;
   if (ArchiveList == nullptr || !FindArchiveMember(file.name, &archive, &found)) {
     zfsLastError = kErrorFileNotFound;
     return;
@@ -122,7 +130,7 @@ void zfsReset(PackedFile& file, int32_t recordSize) {
   char name[256];
   memcpy(name, file.name, sizeof name);
   memset(&file, 0, sizeof file);
-  OpenMember* member = new (std::nothrow) OpenMember;
+  OpenMember *member = new (std::nothrow) OpenMember;
   if (member == nullptr) {
     zfsLastError = kErrorNoMemory;
     return;
@@ -140,7 +148,7 @@ void zfsReset(PackedFile& file, int32_t recordSize) {
   memcpy(file.name, name, sizeof name);
 }
 
-int32_t zfsFileSize(PackedFile& file) {
+int32_t zfsFileSize(PackedFile &file) {
   uint64_t bytes;
   if (file.mode == kModeMember && file.member != nullptr) {
     bytes = file.member->uncompressedSize;
@@ -164,9 +172,10 @@ int32_t zfsFileSize(PackedFile& file) {
   return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
 }
 
-void zfsBlockRead(PackedFile& file, void* buffer, int32_t count) {
+void zfsBlockRead(PackedFile &file, void *buffer, int32_t count) {
   zfsLastError = 0;
-  if (count == 0) return;
+  if (count == 0)
+    return;
   if (file.handle == 0) {
     zfsLastError = kErrorFileNotOpen;
     return;
@@ -186,7 +195,7 @@ void zfsBlockRead(PackedFile& file, void* buffer, int32_t count) {
     zfsLastError = kErrorBadRecordSize;
     return;
   }
-  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint8_t *out = static_cast<uint8_t *>(buffer);
   if (file.mode == kModeMember) {
     zfsLastError = ReadMember(*file.member, out, static_cast<uint32_t>(bytes));
   } else {
@@ -194,7 +203,7 @@ void zfsBlockRead(PackedFile& file, void* buffer, int32_t count) {
   }
 }
 
-void zfsClose(PackedFile& file) {
+void zfsClose(PackedFile &file) {
   zfsLastError = 0;
   if (file.handle == 0) {
     zfsLastError = kErrorFileNotOpen;
@@ -215,12 +224,14 @@ void zfsClose(PackedFile& file) {
   file.handle = -1;
   file.mode = kModeClosed;
   // Linux releases the descriptor even when close reports an error (EINTR included).
-  if (rc != 0 && err != EINTR) zfsLastError = zfsErrorFromErrno(err);
+  if (rc != 0 && err != EINTR)
+    zfsLastError = zfsErrorFromErrno(err);
 }
 
-bool zfsSizeIsPossible(const PackedFile& file) {
-  if (file.mode != kModeMember || file.member == nullptr) return true;
-  const OpenMember& m = *file.member;
+bool zfsSizeIsPossible(const PackedFile &file) {
+  if (file.mode != kModeMember || file.member == nullptr)
+    return true;
+  const OpenMember &m = *file.member;
   if (m.method == 0) {
     return m.uncompressedSize <= m.compressedSize &&
            uint64_t{m.dataOffset} + m.uncompressedSize <= m.archive->size;

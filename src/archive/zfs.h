@@ -17,7 +17,7 @@ extern int32_t zfsLastError;
 int32_t zfsIOResult();
 
 // The text that names a code ("O.K.", "File not found", ...); "Unknown error" for others.
-const char* zfsErrorText(int32_t code);
+const char *zfsErrorText(int32_t code);
 
 constexpr int32_t kErrorFileNotFound = 2;
 constexpr int32_t kErrorPathNotFound = 3;
@@ -43,33 +43,33 @@ constexpr int32_t kErrorBadRecordSize = 265;
 // Linux errno -> our code (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, EIO 161, ...).
 int32_t zfsErrorFromErrno(int err);
 // As zfsErrorFromErrno, for a failed open of `path`: ENOENT with a missing directory is 3.
-int32_t zfsOpenErrorCode(const char* path, int err);
+int32_t zfsOpenErrorCode(const char *path, int err);
 
 // ---- archive directory -------------------------------------------------------------------
 struct ArchiveMember {
-  char name[256];  // as the local header stores it, NUL-terminated
-  int32_t method;  // 0 stored, 8 deflated, others registered but unreadable
+  char name[256]; // as the local header stores it, NUL-terminated
+  int32_t method; // 0 stored, 8 deflated, others registered but unreadable
   uint32_t dataOffset;
   uint32_t compressedSize;
   uint32_t uncompressedSize;
-  ArchiveMember* next;
+  ArchiveMember *next;
 };
 
 struct DataArchive {
-  int fd;         // opened read-only, shared by every reader of this archive
-  uint64_t size;  // the archive file's size in bytes, for bounds checks
-  ArchiveMember* members;
-  DataArchive* next;
+  int fd;        // opened read-only, shared by every reader of this archive
+  uint64_t size; // the archive file's size in bytes, for bounds checks
+  ArchiveMember *members;
+  DataArchive *next;
 };
 
-extern DataArchive* ArchiveList;
+extern DataArchive *ArchiveList;
 
-DataArchive* zfsOpenArchive(std::string_view path);
+DataArchive *zfsOpenArchive(std::string_view path);
 // Unregisters every archive, closing its file and freeing its members. The demo never
 // does this; tools, tests and the fuzzer do between archives.
 void zfsCloseArchives();
-void NormalizeMemberName(char* text, size_t length);
-bool FindArchiveMember(std::string_view name, DataArchive** archive, ArchiveMember** member);
+void NormalizeMemberName(char *text, size_t length);
+bool FindArchiveMember(std::string_view name, DataArchive **archive, ArchiveMember **member);
 
 // ---- packed files ------------------------------------------------------------------------
 constexpr int32_t kModeClosed = 55216;
@@ -77,7 +77,7 @@ constexpr int32_t kModeDisk = 55219;
 constexpr int32_t kModeMember = 55220;
 
 struct OpenMember {
-  DataArchive* archive;
+  DataArchive *archive;
   int32_t method;
   uint32_t dataOffset;
   uint32_t compressedSize;
@@ -86,24 +86,24 @@ struct OpenMember {
 };
 
 struct PackedFile {
-  int32_t handle;      // 0 never assigned, -1 assigned, fd on disk, 0xFFFF on a member
-  int32_t mode;        // kModeClosed, kModeDisk or kModeMember
+  int32_t handle; // 0 never assigned, -1 assigned, fd on disk, 0xFFFF on a member
+  int32_t mode;   // kModeClosed, kModeDisk or kModeMember
   int32_t recordSize;
-  OpenMember* member;  // while mode is kModeMember
+  OpenMember *member; // while mode is kModeMember
   char name[256];
 };
 
-void zfsAssign(PackedFile& file, std::string_view name);
-void zfsReset(PackedFile& file, int32_t recordSize);
+void zfsAssign(PackedFile &file, std::string_view name);
+void zfsReset(PackedFile &file, int32_t recordSize);
 // Whole records; a size beyond 2^31 - 1 records reports 2^31 - 1.
-int32_t zfsFileSize(PackedFile& file);
-void zfsBlockRead(PackedFile& file, void* buffer, int32_t count);
-void zfsClose(PackedFile& file);
+int32_t zfsFileSize(PackedFile &file);
+void zfsBlockRead(PackedFile &file, void *buffer, int32_t count);
+void zfsClose(PackedFile &file);
 // False for a record open on a member whose stated size its data can't hold: a stored
 // member larger than its data, or a deflated one beyond what DEFLATE's best ratio (1032:1)
 // could make of the bytes the decoder may read. Whole-file loaders check it before they
 // allocate the stated size; disk files and closed records pass.
-bool zfsSizeIsPossible(const PackedFile& file);
+bool zfsSizeIsPossible(const PackedFile &file);
 
 // ---- deflate -----------------------------------------------------------------------------
 // Decodes the raw DEFLATE stream at dataOffset from its start, drops the first `skip` bytes
@@ -113,7 +113,7 @@ bool zfsSizeIsPossible(const PackedFile& file);
 // its end keep their contents. Decoding stops at the first 32 KB window flush that the
 // range ends inside, so faults after that point go unseen.
 int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
-                     uint32_t count, uint8_t* dest);
+                     uint32_t count, uint8_t *dest);
 
 // ---- loading helpers ---------------------------------------------------------------------
 void OpenDataArchive(std::string_view name);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string_view>
 
-inline uint16_t ReadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t ReadLE32(const uint8_t* p) {
+inline uint16_t ReadLE16(const uint8_t *p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t ReadLE32(const uint8_t *p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
@@ -19,4 +21,4 @@ inline void CopyName(char (&dest)[256], std::string_view name) {
 }
 
 // pread until `length` bytes or the end of the file; the byte count, or -errno.
-int64_t zfsReadAt(int fd, uint64_t offset, void* dest, size_t length);
+int64_t zfsReadAt(int fd, uint64_t offset, void *dest, size_t length);

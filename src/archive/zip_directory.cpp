@@ -9,7 +9,7 @@
 #include "archive/zfs.h"
 #include "archive/zfs_internal.h"
 
-DataArchive* ArchiveList = nullptr;
+DataArchive *ArchiveList = nullptr;
 
 namespace {
 
@@ -20,48 +20,61 @@ constexpr size_t kLocalHeaderSize = 30;
 // The header being scanned; process-wide scratch, so registration is single-threaded.
 uint8_t headerScratch[kLocalHeaderSize + 255 + 255];
 
-void Unlink(DataArchive* archive) {
-  DataArchive** link = &ArchiveList;
-  while (*link != nullptr && *link != archive) link = &(*link)->next;
-  if (*link == archive) *link = archive->next;
+void Unlink(DataArchive *archive) {
+  DataArchive **link = &ArchiveList;
+  while (*link != nullptr && *link != archive)
+    link = &(*link)->next;
+  if (*link == archive)
+    *link = archive->next;
 }
 
 // Reads exactly `length` bytes at `offset`; 0 when done, -1 at the end of the file, or
 // our code for a platform failure.
-int32_t ReadExact(int fd, uint64_t offset, uint8_t* dest, size_t length) {
+int32_t ReadExact(int fd, uint64_t offset, uint8_t *dest, size_t length) {
   int64_t got = zfsReadAt(fd, offset, dest, length);
-  if (got < 0) return zfsErrorFromErrno(static_cast<int>(-got));
+  if (got < 0)
+    return zfsErrorFromErrno(static_cast<int>(-got));
   return static_cast<size_t>(got) == length ? 0 : -1;
 }
 
 // Walks the local headers from offset 0. Returns 0, 259 or 260, or a platform code.
-int32_t ScanMembers(DataArchive* archive) {
-  ArchiveMember** tail = &archive->members;
+int32_t ScanMembers(DataArchive *archive) {
+  ArchiveMember **tail = &archive->members;
   uint64_t offset = 0;
   for (;;) {
-    uint8_t* h = headerScratch;
+    uint8_t *h = headerScratch;
     int32_t r = ReadExact(archive->fd, offset, h, 4);
-    if (r > 0) return r;
-    if (r < 0) return kErrorBadLocalHeader;
+    if (r > 0)
+      return r;
+    if (r < 0)
+      return kErrorBadLocalHeader;
     uint32_t signature = ReadLE32(h);
-    if (signature == kCentralHeaderSignature) return 0;
-    if (signature != kLocalHeaderSignature) return kErrorBadLocalHeader;
+    if (signature == kCentralHeaderSignature)
+      return 0;
+    if (signature != kLocalHeaderSignature)
+      return kErrorBadLocalHeader;
     r = ReadExact(archive->fd, offset + 4, h + 4, kLocalHeaderSize - 4);
-    if (r > 0) return r;
-    if (r < 0) return kErrorBadLocalHeader;
+    if (r > 0)
+      return r;
+    if (r < 0)
+      return kErrorBadLocalHeader;
     uint16_t nameLength = ReadLE16(h + 26);
     uint16_t extraLength = ReadLE16(h + 28);
-    if (nameLength > 255 || extraLength > 255) return kErrorNameTooLong;
-    uint8_t* name = h + kLocalHeaderSize;
+    if (nameLength > 255 || extraLength > 255)
+      return kErrorNameTooLong;
+    uint8_t *name = h + kLocalHeaderSize;
     r = ReadExact(archive->fd, offset + kLocalHeaderSize, name, size_t{nameLength} + extraLength);
-    if (r > 0) return r;
-    if (r < 0) return kErrorBadLocalHeader;
+    if (r > 0)
+      return r;
+    if (r < 0)
+      return kErrorBadLocalHeader;
     uint64_t dataOffset = offset + kLocalHeaderSize + nameLength + extraLength;
     // Offsets are 32-bit in this format: a header beyond 4 GB can't be described.
-    if (dataOffset > UINT32_MAX) return kErrorBadLocalHeader;
+    if (dataOffset > UINT32_MAX)
+      return kErrorBadLocalHeader;
     uint32_t compressedSize = ReadLE32(h + 18);
 
-    ArchiveMember* member = new (std::nothrow) ArchiveMember;
+    ArchiveMember *member = new (std::nothrow) ArchiveMember;
     if (member != nullptr) {
       memcpy(member->name, name, nameLength);
       member->name[nameLength] = '\0';
@@ -78,27 +91,30 @@ int32_t ScanMembers(DataArchive* archive) {
   }
 }
 
-}  // namespace
+} // namespace
 
-int64_t zfsReadAt(int fd, uint64_t offset, void* dest, size_t length) {
-  uint8_t* out = static_cast<uint8_t*>(dest);
+int64_t zfsReadAt(int fd, uint64_t offset, void *dest, size_t length) {
+  uint8_t *out = static_cast<uint8_t *>(dest);
   size_t done = 0;
   while (done < length) {
-    if (offset + done > static_cast<uint64_t>(INT64_MAX)) break;
+    if (offset + done > static_cast<uint64_t>(INT64_MAX))
+      break;
     ssize_t n = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return -static_cast<int64_t>(errno);
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);
 }
 
-DataArchive* zfsOpenArchive(std::string_view path) {
+DataArchive *zfsOpenArchive(std::string_view path) {
   zfsLastError = 0;
-  DataArchive* archive = new (std::nothrow) DataArchive;
+  DataArchive *archive = new (std::nothrow) DataArchive;
   if (archive == nullptr) {
     zfsLastError = kErrorNoMemory;
     return nullptr;
@@ -107,8 +123,9 @@ DataArchive* zfsOpenArchive(std::string_view path) {
   archive->size = 0;
   archive->members = nullptr;
   archive->next = nullptr;
-  DataArchive** link = &ArchiveList;
-  while (*link != nullptr) link = &(*link)->next;
+  DataArchive **link = &ArchiveList;
+  while (*link != nullptr)
+    link = &(*link)->next;
   *link = archive;
 
   char name[256];
@@ -121,10 +138,11 @@ DataArchive* zfsOpenArchive(std::string_view path) {
   } else if (fstat(fd, &st) != 0) {
     code = zfsErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
-    code = kErrorAccessDenied;  // a directory is no archive
+    code = kErrorAccessDenied; // a directory is no archive
   }
   if (code != 0) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+      close(fd);
     Unlink(archive);
     delete archive;
     zfsLastError = code;
@@ -138,19 +156,20 @@ DataArchive* zfsOpenArchive(std::string_view path) {
 
 void zfsCloseArchives() {
   while (ArchiveList != nullptr) {
-    DataArchive* archive = ArchiveList;
+    DataArchive *archive = ArchiveList;
     ArchiveList = archive->next;
     while (archive->members != nullptr) {
-      ArchiveMember* member = archive->members;
+      ArchiveMember *member = archive->members;
       archive->members = member->next;
       delete member;
     }
-    if (archive->fd >= 0) close(archive->fd);
+    if (archive->fd >= 0)
+      close(archive->fd);
     delete archive;
   }
 }
 
-void NormalizeMemberName(char* text, size_t length) {
+void NormalizeMemberName(char *text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
     if (c == '/') {
@@ -161,21 +180,24 @@ void NormalizeMemberName(char* text, size_t length) {
   }
 }
 
-bool FindArchiveMember(std::string_view name, DataArchive** archive, ArchiveMember** member) {
+bool FindArchiveMember(std::string_view name, DataArchive **archive, ArchiveMember **member) {
   char key[256];
   size_t keyLength = name.size() < 255 ? name.size() : 255;
   memcpy(key, name.data(), keyLength);
   NormalizeMemberName(key, keyLength);
   char candidate[256];
-  for (DataArchive* a = ArchiveList; a != nullptr; a = a->next) {
-    for (ArchiveMember* m = a->members; m != nullptr; m = m->next) {
+  for (DataArchive *a = ArchiveList; a != nullptr; a = a->next) {
+    for (ArchiveMember *m = a->members; m != nullptr; m = m->next) {
       size_t length = strlen(m->name);
-      if (length != keyLength) continue;
+      if (length != keyLength)
+        continue;
       memcpy(candidate, m->name, length);
       NormalizeMemberName(candidate, length);
       if (memcmp(candidate, key, length) == 0) {
-        if (archive != nullptr) *archive = a;
-        if (member != nullptr) *member = m;
+        if (archive != nullptr)
+          *archive = a;
+        if (member != nullptr)
+          *member = m;
         return true;
       }
     }

@@ -21,14 +21,15 @@ protected:
   vxtest::TempDir dir;
 };
 
-std::vector<std::string> MemberNames(const DataArchive* archive) {
+std::vector<std::string> MemberNames(const DataArchive *archive) {
   std::vector<std::string> names;
-  for (const ArchiveMember* m = archive->members; m != nullptr; m = m->next) names.push_back(m->name);
+  for (const ArchiveMember *m = archive->members; m != nullptr; m = m->next)
+    names.push_back(m->name);
   return names;
 }
 
 struct ScanCase {
-  const char* what;
+  const char *what;
   Bytes (*make)();
   int32_t code;
   std::vector<std::string> members;
@@ -38,24 +39,30 @@ Bytes TwoMembers(bool finish) {
   vxtest::ZipBuilder z;
   z.Add("a.txt", ToBytes("alpha"), 0);
   z.Add("Dir/B.kvo", ToBytes("bravo bravo bravo"), 8);
-  if (finish) z.Finish();
+  if (finish)
+    z.Finish();
   return z.bytes;
 }
 
 const ScanCase kScanCases[] = {
     {"a complete archive", [] { return TwoMembers(true); }, 0, {"a.txt", "Dir/B.kvo"}},
     {"a central directory header first",
-     [] { return Bytes{0x50, 0x4B, 0x01, 0x02, 0, 0, 0, 0}; }, 0, {}},
+     [] { return Bytes{0x50, 0x4B, 0x01, 0x02, 0, 0, 0, 0}; },
+     0,
+     {}},
     {"an archive without entries (end record first)",
      [] {
        vxtest::ZipBuilder z;
        z.Finish();
        return z.bytes;
      },
-     kErrorBadLocalHeader, {}},
+     kErrorBadLocalHeader,
+     {}},
     {"an empty file", [] { return Bytes{}; }, kErrorBadLocalHeader, {}},
-    {"headers without a central directory", [] { return TwoMembers(false); },
-     kErrorBadLocalHeader, {"a.txt", "Dir/B.kvo"}},
+    {"headers without a central directory",
+     [] { return TwoMembers(false); },
+     kErrorBadLocalHeader,
+     {"a.txt", "Dir/B.kvo"}},
     {"a header cut short",
      [] {
        Bytes b = TwoMembers(true);
@@ -65,7 +72,8 @@ const ScanCase kScanCases[] = {
        z.bytes.resize(z.bytes.size() - 20);
        return z.bytes;
      },
-     kErrorBadLocalHeader, {"first"}},
+     kErrorBadLocalHeader,
+     {"first"}},
     {"a name cut short by the end of the file",
      [] {
        vxtest::ZipBuilder z;
@@ -74,7 +82,8 @@ const ScanCase kScanCases[] = {
        z.bytes.resize(z.bytes.size() - 4);
        return z.bytes;
      },
-     kErrorBadLocalHeader, {"first"}},
+     kErrorBadLocalHeader,
+     {"first"}},
     {"a 255-byte name",
      [] {
        vxtest::ZipBuilder z;
@@ -82,7 +91,8 @@ const ScanCase kScanCases[] = {
        z.Finish();
        return z.bytes;
      },
-     0, {std::string(255, 'n')}},
+     0,
+     {std::string(255, 'n')}},
     {"a 256-byte name",
      [] {
        vxtest::ZipBuilder z;
@@ -92,7 +102,8 @@ const ScanCase kScanCases[] = {
        z.Finish();
        return z.bytes;
      },
-     kErrorNameTooLong, {"before"}},
+     kErrorNameTooLong,
+     {"before"}},
     {"a 256-byte extra field",
      [] {
        vxtest::ZipBuilder z;
@@ -101,7 +112,8 @@ const ScanCase kScanCases[] = {
        z.Finish();
        return z.bytes;
      },
-     kErrorNameTooLong, {"before"}},
+     kErrorNameTooLong,
+     {"before"}},
     {"a 255-byte extra field",
      [] {
        vxtest::ZipBuilder z;
@@ -109,7 +121,8 @@ const ScanCase kScanCases[] = {
        z.AppendBytes({0x50, 0x4B, 0x01, 0x02});
        return z.bytes;
      },
-     0, {"extra"}},
+     0,
+     {"extra"}},
     {"a member written with a data descriptor",
      [] {
        vxtest::ZipBuilder z;
@@ -120,14 +133,16 @@ const ScanCase kScanCases[] = {
        z.Finish();
        return z.bytes;
      },
-     kErrorBadLocalHeader, {"plain", "streamed"}},
+     kErrorBadLocalHeader,
+     {"plain", "streamed"}},
     {"a compressed size past the end of the file",
      [] {
        vxtest::ZipBuilder z;
        z.AddRaw("huge", 0, 0xFFFFFFF0u, 0xFFFFFFF0u, ToBytes("short"));
        return z.bytes;
      },
-     kErrorBadLocalHeader, {"huge"}},
+     kErrorBadLocalHeader,
+     {"huge"}},
     {"a directory entry",
      [] {
        vxtest::ZipBuilder z;
@@ -136,14 +151,15 @@ const ScanCase kScanCases[] = {
        z.Finish();
        return z.bytes;
      },
-     0, {"textures/", "textures/sky.raw"}},
+     0,
+     {"textures/", "textures/sky.raw"}},
 };
 
 TEST_F(ArchiveTest, ScanTable) {
-  for (const ScanCase& c : kScanCases) {
+  for (const ScanCase &c : kScanCases) {
     SCOPED_TRACE(c.what);
     std::string path = dir.Write("case.zip", c.make());
-    DataArchive* archive = zfsOpenArchive(path);
+    DataArchive *archive = zfsOpenArchive(path);
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(zfsIOResult(), c.code);
     EXPECT_EQ(MemberNames(archive), c.members);
@@ -158,10 +174,10 @@ TEST_F(ArchiveTest, MemberFieldsComeFromTheLocalHeader) {
   z.Add("packed.bin", Bytes(5000, 'p'), 8);
   z.AddRaw("other", 12, 3, 9, ToBytes("abc"));
   z.Finish();
-  DataArchive* archive = zfsOpenArchive(dir.Write("f.zip", z.bytes));
+  DataArchive *archive = zfsOpenArchive(dir.Write("f.zip", z.bytes));
   ASSERT_NE(archive, nullptr);
   ASSERT_EQ(zfsLastError, 0);
-  const ArchiveMember* m = archive->members;
+  const ArchiveMember *m = archive->members;
   EXPECT_EQ(m->method, 0);
   EXPECT_EQ(m->dataOffset, 30u + 10u);
   EXPECT_EQ(m->compressedSize, 10u);
@@ -171,7 +187,7 @@ TEST_F(ArchiveTest, MemberFieldsComeFromTheLocalHeader) {
   EXPECT_EQ(m->dataOffset, 40u + 10u + 30u + 10u);
   EXPECT_EQ(m->uncompressedSize, 5000u);
   m = m->next;
-  EXPECT_EQ(m->method, 12);  // registered; reading it fails later
+  EXPECT_EQ(m->method, 12); // registered; reading it fails later
   EXPECT_EQ(m->next, nullptr);
   EXPECT_EQ(archive->size, z.bytes.size());
 }
@@ -181,7 +197,7 @@ TEST_F(ArchiveTest, ArchivesWrittenByTheZipTool) {
   dir.Write("src/readme.txt", vxtest::MakeData(3000, 0));
   std::string cmd = "cd " + (dir / "src") + " && zip -q -r -9 ../t.zip Textures readme.txt";
   ASSERT_EQ(system(cmd.c_str()), 0);
-  DataArchive* archive = zfsOpenArchive(dir / "t.zip");
+  DataArchive *archive = zfsOpenArchive(dir / "t.zip");
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(zfsIOResult(), 0);
   EXPECT_EQ(MemberNames(archive),
@@ -198,7 +214,7 @@ TEST(NormalizeMemberName, FoldsCaseAndSlashesOnly) {
                         {"a\\b/c", "A\\B\\C"},
                         {"\xE4\xF6z@[`{", "\xE4\xF6Z@[`{"},
                         {"", ""}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::string s = c.in;
     NormalizeMemberName(s.data(), s.size());
     EXPECT_EQ(s, c.out);
@@ -213,20 +229,24 @@ TEST_F(ArchiveTest, LookupMatchesWholeNormalizedNames) {
   z.Finish();
   ASSERT_NE(zfsOpenArchive(dir.Write("a.zip", z.bytes)), nullptr);
   struct Case {
-    const char* request;
+    const char *request;
     bool found;
   };
-  const Case cases[] = {{"TEXTURES\\sky.raw", true}, {"textures/sky.raw", true},
-                        {"sky.raw", false},          {"\\textures\\sky.raw", false},
-                        {"./textures/sky.raw", false}, {"FLARES.DAT", true},
-                        {"flares.da", false},        {"", false}};
-  for (const Case& c : cases) {
+  const Case cases[] = {{"TEXTURES\\sky.raw", true},
+                        {"textures/sky.raw", true},
+                        {"sky.raw", false},
+                        {"\\textures\\sky.raw", false},
+                        {"./textures/sky.raw", false},
+                        {"FLARES.DAT", true},
+                        {"flares.da", false},
+                        {"", false}};
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.request);
-    DataArchive* a = nullptr;
-    ArchiveMember* m = nullptr;
+    DataArchive *a = nullptr;
+    ArchiveMember *m = nullptr;
     ASSERT_EQ(FindArchiveMember(c.request, &a, &m), c.found);
     if (c.found && std::string(c.request).find("sky") != std::string::npos) {
-      EXPECT_STREQ(m->name, "Textures/Sky.RAW");  // the earlier of two equal names
+      EXPECT_STREQ(m->name, "Textures/Sky.RAW"); // the earlier of two equal names
     }
   }
 }
@@ -238,16 +258,16 @@ TEST_F(ArchiveTest, FirstRegisteredArchiveWins) {
   two.Add("shared.txt", ToBytes("two"), 0);
   two.Add("only2.txt", ToBytes("2"), 0);
   two.Finish();
-  DataArchive* a1 = zfsOpenArchive(dir.Write("1.zip", one.bytes));
-  DataArchive* a2 = zfsOpenArchive(dir.Write("2.zip", two.bytes));
-  DataArchive* again = zfsOpenArchive(dir / "1.zip");
+  DataArchive *a1 = zfsOpenArchive(dir.Write("1.zip", one.bytes));
+  DataArchive *a2 = zfsOpenArchive(dir.Write("2.zip", two.bytes));
+  DataArchive *again = zfsOpenArchive(dir / "1.zip");
   ASSERT_TRUE(a1 && a2 && again);
   EXPECT_NE(again, a1);
   EXPECT_EQ(ArchiveList, a1);
   EXPECT_EQ(a1->next, a2);
   EXPECT_EQ(a2->next, again);
-  DataArchive* found = nullptr;
-  ArchiveMember* member = nullptr;
+  DataArchive *found = nullptr;
+  ArchiveMember *member = nullptr;
   ASSERT_TRUE(FindArchiveMember("SHARED.TXT", &found, &member));
   EXPECT_EQ(found, a1);
   ASSERT_TRUE(FindArchiveMember("only2.txt", &found, &member));
@@ -265,11 +285,11 @@ TEST_F(ArchiveTest, OpenFailures) {
   const Case cases[] = {
       {dir / "missing.zip", kErrorFileNotFound},
       {dir / "no-such-dir/data.zip", kErrorPathNotFound},
-      {dir / "file.zip/inner.zip", kErrorPathNotFound},  // ENOTDIR
+      {dir / "file.zip/inner.zip", kErrorPathNotFound}, // ENOTDIR
       {dir / "folder.zip", kErrorAccessDenied},
       {"", kErrorFileNotFound},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(zfsOpenArchive(c.path), nullptr);
     EXPECT_EQ(zfsIOResult(), c.code);
@@ -286,7 +306,7 @@ TEST_F(ArchiveTest, LongPathIsCutTo255) {
 
 // The kernel refuses to read /proc/self/mem at address 0: a real device error.
 TEST_F(ArchiveTest, ReadErrorDuringScanIsReported) {
-  DataArchive* archive = zfsOpenArchive("/proc/self/mem");
+  DataArchive *archive = zfsOpenArchive("/proc/self/mem");
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(zfsIOResult(), kErrorReadFault);
   EXPECT_EQ(archive->members, nullptr);
@@ -300,10 +320,12 @@ TEST_F(ArchiveTest, NoHandlesLeft) {
   low.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> fds;
-  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fds.push_back(fd);
-  DataArchive* archive = zfsOpenArchive(path);
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+    fds.push_back(fd);
+  DataArchive *archive = zfsOpenArchive(path);
   int32_t code = zfsIOResult();
-  for (int fd : fds) close(fd);
+  for (int fd : fds)
+    close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(archive, nullptr);
   EXPECT_EQ(code, kErrorTooManyOpenFiles);
@@ -313,7 +335,7 @@ TEST(ErrorCodes, ErrnoMappingAndTexts) {
   struct Case {
     int err;
     int32_t code;
-    const char* text;
+    const char *text;
   };
   const Case cases[] = {
       {0, 0, "O.K."},
@@ -329,7 +351,7 @@ TEST(ErrorCodes, ErrnoMappingAndTexts) {
       {EIO, 161, "Device read fault"},
       {EPROTO, 162, "Hardware failure"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(zfsErrorFromErrno(c.err), c.code) << c.err;
     EXPECT_STREQ(zfsErrorText(c.code), c.text);
   }
@@ -349,4 +371,4 @@ TEST(ErrorCodes, IOResultReadsAndClears) {
   EXPECT_EQ(zfsIOResult(), 0);
 }
 
-}  // namespace
+} // namespace

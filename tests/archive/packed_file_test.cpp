@@ -23,7 +23,7 @@ protected:
   void SetUp() override { zfsIOResult(); }
   void TearDown() override { zfsCloseArchives(); }
   // Registers `zip` as an archive in the temp folder, which becomes the working directory.
-  void Register(const vxtest::ZipBuilder& zip, int32_t scanCode = 0) {
+  void Register(const vxtest::ZipBuilder &zip, int32_t scanCode = 0) {
     ASSERT_NE(zfsOpenArchive(dir.Write("data.yip", zip.bytes)), nullptr);
     ASSERT_EQ(zfsIOResult(), scanCode);
   }
@@ -32,7 +32,7 @@ protected:
 };
 
 // Reads the whole file through the PackedFile calls in one block.
-Bytes ReadWhole(const std::string& name, int32_t* code = nullptr) {
+Bytes ReadWhole(const std::string &name, int32_t *code = nullptr) {
   PackedFile f;
   zfsAssign(f, name);
   zfsReset(f, 1);
@@ -45,12 +45,13 @@ Bytes ReadWhole(const std::string& name, int32_t* code = nullptr) {
     c = zfsIOResult();
     zfsClose(f);
   }
-  if (code != nullptr) *code = c;
+  if (code != nullptr)
+    *code = c;
   return out;
 }
 
 // The same in random pieces.
-Bytes ReadInPieces(const std::string& name, uint32_t seed, int pieces) {
+Bytes ReadInPieces(const std::string &name, uint32_t seed, int pieces) {
   PackedFile f;
   zfsAssign(f, name);
   zfsReset(f, 1);
@@ -61,21 +62,22 @@ Bytes ReadInPieces(const std::string& name, uint32_t seed, int pieces) {
   size_t at = 0;
   while (at < size) {
     size_t n = 1 + rng() % (2 * size / pieces + 1);
-    if (n > size - at) n = size - at;
+    if (n > size - at)
+      n = size - at;
     zfsBlockRead(f, out.data() + at, static_cast<int32_t>(n));
     EXPECT_EQ(zfsIOResult(), 0);
     EXPECT_EQ(f.member == nullptr ? at + n : f.member->position, at + n);
     at += n;
   }
   zfsClose(f);
-  EXPECT_EQ(out[size], 0xEE);  // nothing written past the file
+  EXPECT_EQ(out[size], 0xEE); // nothing written past the file
   out.resize(size);
   return out;
 }
 
 TEST_F(PackedFileTest, MembersOfEveryKindReadBackIdentical) {
   struct Case {
-    const char* name;
+    const char *name;
     size_t size;
     int kind;
     uint16_t method;
@@ -104,7 +106,7 @@ TEST_F(PackedFileTest, MembersOfEveryKindReadBackIdentical) {
   vxtest::ZipBuilder zip;
   std::vector<Bytes> data;
   uint32_t seed = 1;
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     data.push_back(vxtest::MakeData(c.size, c.kind, seed++));
     zip.Add(c.name, data.back(), c.method, c.level, c.strategy);
   }
@@ -126,11 +128,11 @@ TEST_F(PackedFileTest, ArchivesFromTheZipToolReadBack) {
   dir.Write("src/Data/Big.TXT", big);
   dir.Write("src/mid.raw", mid);
   dir.Write("src/empty.dat", {});
-  for (const char* level : {"-0", "-1", "-6", "-9"}) {
+  for (const char *level : {"-0", "-1", "-6", "-9"}) {
     SCOPED_TRACE(level);
     std::string archive = std::string("z") + level + ".yip";
-    std::string cmd = std::string("cd src && zip -q -r ") + level + " ../" + archive +
-                      " Data mid.raw empty.dat";
+    std::string cmd =
+        std::string("cd src && zip -q -r ") + level + " ../" + archive + " Data mid.raw empty.dat";
     ASSERT_EQ(system(cmd.c_str()), 0);
     ASSERT_NE(zfsOpenArchive(archive), nullptr);
     ASSERT_EQ(zfsIOResult(), 0);
@@ -207,7 +209,7 @@ TEST_F(PackedFileTest, NotOpenAndNotFound) {
   PackedFile never{};
   uint8_t buffer[4] = {1, 2, 3, 4};
   zfsBlockRead(never, buffer, 0);
-  EXPECT_EQ(zfsIOResult(), 0);  // a read of 0 records succeeds whatever the record
+  EXPECT_EQ(zfsIOResult(), 0); // a read of 0 records succeeds whatever the record
   zfsBlockRead(never, buffer, 4);
   EXPECT_EQ(zfsIOResult(), kErrorFileNotOpen);
   EXPECT_EQ(zfsFileSize(never), 0);
@@ -222,7 +224,7 @@ TEST_F(PackedFileTest, NotOpenAndNotFound) {
   EXPECT_EQ(zfsLastError, kErrorFileNotFound);
   zfsFileSize(f);
   zfsClose(f);
-  EXPECT_EQ(zfsIOResult(), kErrorFileNotOpen);  // the last call's code, not the open's
+  EXPECT_EQ(zfsIOResult(), kErrorFileNotOpen); // the last call's code, not the open's
   zfsBlockRead(f, buffer, 1);
   EXPECT_EQ(zfsIOResult(), kErrorFileNotOpen);
 
@@ -247,14 +249,14 @@ TEST_F(PackedFileTest, RecordSizes) {
   ASSERT_EQ(zfsIOResult(), 0);
   EXPECT_EQ(zfsFileSize(f), 2);
   char out[12] = {};
-  zfsBlockRead(f, out, 3);  // 12 bytes wanted, 10 there
+  zfsBlockRead(f, out, 3); // 12 bytes wanted, 10 there
   EXPECT_EQ(zfsIOResult(), 0);
   EXPECT_STREQ(out, "0123456789");
   zfsBlockRead(f, out, -1);
   EXPECT_EQ(zfsIOResult(), kErrorBadRecordSize);
   zfsClose(f);
 
-  zfsReset(f, 0);  // would divide by zero
+  zfsReset(f, 0); // would divide by zero
   EXPECT_EQ(zfsIOResult(), kErrorBadRecordSize);
   EXPECT_EQ(f.mode, kModeClosed);
   zfsReset(f, -3);
@@ -262,7 +264,7 @@ TEST_F(PackedFileTest, RecordSizes) {
 
   zfsReset(f, 0x10000);
   ASSERT_EQ(zfsIOResult(), 0);
-  zfsBlockRead(f, out, 0x10000);  // 2^32 bytes do not fit the 32-bit count
+  zfsBlockRead(f, out, 0x10000); // 2^32 bytes do not fit the 32-bit count
   EXPECT_EQ(zfsIOResult(), kErrorBadRecordSize);
   EXPECT_EQ(f.member->position, 0u);
   zfsClose(f);
@@ -273,7 +275,7 @@ TEST_F(PackedFileTest, RecordSizes) {
   zfsReset(f, 3);
   ASSERT_EQ(zfsIOResult(), 0);
   EXPECT_EQ(zfsFileSize(f), 3);
-  f.recordSize = 0;  // a caller scribbling on the record must not crash us
+  f.recordSize = 0; // a caller scribbling on the record must not crash us
   EXPECT_EQ(zfsFileSize(f), 0);
   EXPECT_EQ(zfsIOResult(), kErrorBadRecordSize);
   zfsClose(f);
@@ -286,7 +288,7 @@ TEST_F(PackedFileTest, ReadsAreClampedToTheMember) {
   zip.Add("packed", data, 8);
   zip.Finish();
   Register(zip);
-  for (const char* name : {"stored", "packed"}) {
+  for (const char *name : {"stored", "packed"}) {
     SCOPED_TRACE(name);
     PackedFile f;
     zfsAssign(f, name);
@@ -334,7 +336,7 @@ TEST_F(PackedFileTest, BrokenMembersFailWithTheirCodes) {
   Bytes text = vxtest::MakeData(50000, 0);
   Bytes packed = vxtest::RawDeflate(text);
   Bytes corrupt = packed;
-  corrupt[0] = 0x07;  // final block of the reserved type 3
+  corrupt[0] = 0x07; // final block of the reserved type 3
   vxtest::ZipBuilder zip;
   zip.AddRaw("method12", 12, 4, 4, ToBytes("abcd"));
   zip.AddRaw("corrupt", 8, static_cast<uint32_t>(corrupt.size()), 50000, corrupt);
@@ -344,9 +346,9 @@ TEST_F(PackedFileTest, BrokenMembersFailWithTheirCodes) {
   // The data runs past the end of the archive: the stream is cut off.
   zip.AddRaw("truncated", 8, static_cast<uint32_t>(packed.size()), 50000,
              Bytes(packed.begin(), packed.begin() + packed.size() / 2));
-  Register(zip, kErrorBadLocalHeader);  // the scan stops at the end, after "truncated"
+  Register(zip, kErrorBadLocalHeader); // the scan stops at the end, after "truncated"
   struct Case {
-    const char* name;
+    const char *name;
     int32_t code;
   };
   const Case cases[] = {{"method12", kErrorUnsupportedMethod},
@@ -354,7 +356,7 @@ TEST_F(PackedFileTest, BrokenMembersFailWithTheirCodes) {
                         {"stored-too-long", kErrorBadZip},
                         {"short-stream", 0},
                         {"truncated", kErrorInflateRead}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     PackedFile f;
     zfsAssign(f, c.name);
@@ -394,22 +396,25 @@ TEST_F(PackedFileTest, NoHandlesLeftForADiskFile) {
   low.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> fds;
-  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fds.push_back(fd);
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+    fds.push_back(fd);
   PackedFile f;
   zfsAssign(f, "x.raw");
   zfsReset(f, 1);
   int32_t code = zfsIOResult();
-  for (int fd : fds) close(fd);
+  for (int fd : fds)
+    close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(code, kErrorTooManyOpenFiles);
 }
 
 // Permission checks need an unprivileged process: root reads everything. The check runs
 // in a child that drops to "nobody" when the tests run as root.
-int RunUnprivileged(const std::function<int()>& body) {
+int RunUnprivileged(const std::function<int()> &body) {
   pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(200);
     _exit(body());
   }
   int status = 0;
@@ -474,21 +479,21 @@ TEST_F(PackedFileTest, LoadPackedMemberRefusesImpossibleSizes) {
   zip.AppendBytes({0x50, 0x4B, 0x01, 0x02});
   Register(zip);
   struct Case {
-    const char* name;
+    const char *name;
     int32_t code;
     size_t size;
   };
   const Case cases[] = {{"huge.kvo", kErrorBadZip, 0},
                         {"long-stored.raw", kErrorBadZip, 0},
                         {"a-bit-short.kvo", 0, 3100}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Bytes got = LoadPackedMember(c.name);
     EXPECT_EQ(zfsIOResult(), c.code);
     ASSERT_EQ(got.size(), c.size);
     if (c.size > 0) {
       EXPECT_TRUE(std::equal(text.begin(), text.end(), got.begin()));
-      EXPECT_EQ(std::count(got.begin() + 3000, got.end(), 0), 100);  // never written
+      EXPECT_EQ(std::count(got.begin() + 3000, got.end(), 0), 100); // never written
     }
   }
 }
@@ -501,4 +506,4 @@ TEST_F(PackedFileTest, WithoutTheDataArchiveDiskFilesStillLoad) {
   EXPECT_EQ(LoadPackedMember("flares.dat"), ToBytes("loose"));
 }
 
-}  // namespace
+} // namespace

@@ -16,19 +16,22 @@ struct Result {
   std::string err;
 };
 
-Result RunTool(const std::string& args, const std::string& dir) {
+Result RunTool(const std::string &args, const std::string &dir) {
   std::string errPath = dir + "/stderr.txt";
   std::string cmd = "cd '" + dir + "' && '" VX_ZFS_TOOL "' " + args + " 2>'" + errPath + "'";
-  FILE* p = popen(cmd.c_str(), "r");
+  FILE *p = popen(cmd.c_str(), "r");
   Result r;
   uint8_t buffer[65536];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.insert(r.out.end(), buffer, buffer + n);
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+    r.out.insert(r.out.end(), buffer, buffer + n);
   int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  FILE* e = fopen(errPath.c_str(), "r");
-  while (e != nullptr && (n = fread(buffer, 1, sizeof buffer, e)) > 0) r.err.append(buffer, buffer + n);
-  if (e != nullptr) fclose(e);
+  FILE *e = fopen(errPath.c_str(), "r");
+  while (e != nullptr && (n = fread(buffer, 1, sizeof buffer, e)) > 0)
+    r.err.append(buffer, buffer + n);
+  if (e != nullptr)
+    fclose(e);
   return r;
 }
 
@@ -39,8 +42,9 @@ TEST(ZfsTool, ListsAndCatsMembersOfAZipToolArchive) {
   dir.Write("src/Scenes/Intro.kvo", big);
   dir.Write("src/flares.dat", text);
   dir.Write("src/empty.raw", {});
-  ASSERT_EQ(system(("cd '" + dir / "src" + "' && zip -q -r -9 ../vorlanix.yip Scenes flares.dat "
-                                            "&& zip -q -0 ../vorlanix.yip empty.raw")
+  ASSERT_EQ(system(("cd '" + dir / "src" +
+                    "' && zip -q -r -9 ../vorlanix.yip Scenes flares.dat "
+                    "&& zip -q -0 ../vorlanix.yip empty.raw")
                        .c_str()),
             0);
 
@@ -53,23 +57,24 @@ TEST(ZfsTool, ListsAndCatsMembersOfAZipToolArchive) {
          empty = listing.find("empty.raw");
   ASSERT_TRUE(scenes != std::string::npos && flares != std::string::npos &&
               empty != std::string::npos);
-  EXPECT_LT(scenes, flares);  // directory order
+  EXPECT_LT(scenes, flares); // directory order
   EXPECT_LT(flares, empty);
 
   struct Case {
-    const char* name;
-    const Bytes* expected;
+    const char *name;
+    const Bytes *expected;
   };
   Bytes none;
   const Case cases[] = {{"scenes\\intro.kvo", &big}, {"flares.dat", &text}, {"empty.raw", &none}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Result cat = RunTool(std::string("cat vorlanix.yip '") + c.name + "'", dir.path.string());
     EXPECT_EQ(cat.status, 0) << c.name << ": " << cat.err;
     EXPECT_EQ(cat.out, *c.expected) << c.name;
   }
   // A loose file beside the archive overrides the member.
   dir.Write("flares.dat", vxtest::ToBytes("modded"));
-  EXPECT_EQ(RunTool("cat vorlanix.yip flares.dat", dir.path.string()).out, vxtest::ToBytes("modded"));
+  EXPECT_EQ(RunTool("cat vorlanix.yip flares.dat", dir.path.string()).out,
+            vxtest::ToBytes("modded"));
 }
 
 TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
@@ -79,8 +84,8 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
   zip.Finish();
   dir.Write("a.yip", zip.bytes);
   struct Case {
-    const char* args;
-    const char* message;
+    const char *args;
+    const char *message;
   };
   const Case cases[] = {
       {"cat a.yip missing.raw", "File not found"},
@@ -89,7 +94,7 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
       {"list nothere.yip", "File not found"},
       {"list", "usage"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Result r = RunTool(c.args, dir.path.string());
     EXPECT_NE(r.status, 0) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
@@ -97,4 +102,4 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -8,35 +8,37 @@
 namespace vxtest {
 
 namespace {
-void Put16(Bytes& b, uint32_t v) {
+void Put16(Bytes &b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void Put32(Bytes& b, uint32_t v) {
+void Put32(Bytes &b, uint32_t v) {
   Put16(b, v & 0xFFFF);
   Put16(b, v >> 16);
 }
-}  // namespace
+} // namespace
 
-Bytes RawDeflate(const Bytes& plain, int level, int strategy) {
+Bytes RawDeflate(const Bytes &plain, int level, int strategy) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) throw std::runtime_error("deflateInit2");
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+    throw std::runtime_error("deflateInit2");
   Bytes out(deflateBound(&z, plain.size()) + 64);
-  z.next_in = const_cast<Bytef*>(plain.data());
+  z.next_in = const_cast<Bytef *>(plain.data());
   z.avail_in = static_cast<uInt>(plain.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+    throw std::runtime_error("deflate");
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
 }
 
-Bytes ZlibInflateRaw(const Bytes& packed, size_t expectedSize) {
+Bytes ZlibInflateRaw(const Bytes &packed, size_t expectedSize) {
   z_stream z{};
   inflateInit2(&z, -15);
   Bytes out(expectedSize);
-  z.next_in = const_cast<Bytef*>(packed.data());
+  z.next_in = const_cast<Bytef *>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
@@ -49,14 +51,15 @@ Bytes ZlibInflateRaw(const Bytes& packed, size_t expectedSize) {
 Bytes MakeData(size_t size, int kind, uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes d(size);
-  static const char* words[] = {"vorlanix ", "tunnel ", "mirror ", "scene ", "camera ",
+  static const char *words[] = {"vorlanix ", "tunnel ", "mirror ", "scene ", "camera ",
                                 "flare ",    "ghost ",  "morph ",  "\n",     "the "};
   size_t i = 0;
   while (i < size) {
     switch (kind) {
     case 0: {
-      const char* w = words[rng() % 10];
-      while (*w != '\0' && i < size) d[i++] = static_cast<uint8_t>(*w++);
+      const char *w = words[rng() % 10];
+      while (*w != '\0' && i < size)
+        d[i++] = static_cast<uint8_t>(*w++);
       break;
     }
     case 1: {
@@ -65,11 +68,14 @@ Bytes MakeData(size_t size, int kind, uint32_t seed) {
       ++i;
       break;
     }
-    case 2: d[i++] = static_cast<uint8_t>(rng()); break;
+    case 2:
+      d[i++] = static_cast<uint8_t>(rng());
+      break;
     default: {
       uint8_t v = static_cast<uint8_t>(rng() % 4);
       size_t run = 1 + rng() % 300;
-      while (run-- > 0 && i < size) d[i++] = v;
+      while (run-- > 0 && i < size)
+        d[i++] = v;
       break;
     }
     }
@@ -77,9 +83,11 @@ Bytes MakeData(size_t size, int kind, uint32_t seed) {
   return d;
 }
 
-Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(const std::string &text) {
+  return Bytes(text.begin(), text.end());
+}
 
-void ZipBuilder::Add(const std::string& name, const Bytes& plain, uint16_t method, int level,
+void ZipBuilder::Add(const std::string &name, const Bytes &plain, uint16_t method, int level,
                      int strategy) {
   Bytes data = method == 8 ? RawDeflate(plain, level, strategy) : plain;
   uint32_t crc = static_cast<uint32_t>(crc32(0, plain.data(), static_cast<uInt>(plain.size())));
@@ -89,12 +97,13 @@ void ZipBuilder::Add(const std::string& name, const Bytes& plain, uint16_t metho
          data);
   // AddRaw wrote a zero CRC; the reader never looks at it, other tools might.
   size_t crcAt = central.back().offset + 14;
-  for (int k = 0; k < 4; ++k) bytes[crcAt + k] = static_cast<uint8_t>(crc >> (8 * k));
+  for (int k = 0; k < 4; ++k)
+    bytes[crcAt + k] = static_cast<uint8_t>(crc >> (8 * k));
 }
 
-void ZipBuilder::AddRaw(const std::string& name, uint16_t method, uint32_t compressedSize,
-                        uint32_t uncompressedSize, const Bytes& data, uint16_t flags,
-                        const Bytes& extra) {
+void ZipBuilder::AddRaw(const std::string &name, uint16_t method, uint32_t compressedSize,
+                        uint32_t uncompressedSize, const Bytes &data, uint16_t flags,
+                        const Bytes &extra) {
   Put32(bytes, 0x04034B50);
   Put16(bytes, 20);
   Put16(bytes, flags);
@@ -113,7 +122,7 @@ void ZipBuilder::AddRaw(const std::string& name, uint16_t method, uint32_t compr
 
 void ZipBuilder::Finish() {
   uint32_t start = static_cast<uint32_t>(bytes.size());
-  for (const Central& c : central) {
+  for (const Central &c : central) {
     Put32(bytes, 0x02014B50);
     Put16(bytes, 20);
     Put16(bytes, 20);
@@ -146,14 +155,14 @@ void ZipBuilder::Finish() {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vx_archive_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp");
   path = pattern;
   // Others may need to look in (the unprivileged checks).
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::group_exec |
-                                         std::filesystem::perms::others_read |
-                                         std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                std::filesystem::perms::others_exec);
 }
 
 TempDir::~TempDir() {
@@ -161,15 +170,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-std::string TempDir::Write(const std::string& name, const Bytes& data) const {
+std::string TempDir::Write(const std::string &name, const Bytes &data) const {
   std::filesystem::path p = path / name;
   std::filesystem::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  f.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
   return p.string();
 }
 
-ChangeDir::ChangeDir(const std::filesystem::path& dir) : old(std::filesystem::current_path()) {
+ChangeDir::ChangeDir(const std::filesystem::path &dir) : old(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
 }
 ChangeDir::~ChangeDir() {
@@ -177,4 +186,4 @@ ChangeDir::~ChangeDir() {
   std::filesystem::current_path(old, ec);
 }
 
-}  // namespace vxtest
+} // namespace vxtest

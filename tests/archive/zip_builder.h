@@ -11,12 +11,12 @@ namespace vxtest {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes RawDeflate(const Bytes& plain, int level = 6, int strategy = Z_DEFAULT_STRATEGY);
-Bytes ZlibInflateRaw(const Bytes& packed, size_t expectedSize);
+Bytes RawDeflate(const Bytes &plain, int level = 6, int strategy = Z_DEFAULT_STRATEGY);
+Bytes ZlibInflateRaw(const Bytes &packed, size_t expectedSize);
 
 // Compressible data of a given kind: 0 text, 1 RGB-like, 2 noise, 3 runs.
 Bytes MakeData(size_t size, int kind, uint32_t seed = 1);
-Bytes ToBytes(const std::string& text);
+Bytes ToBytes(const std::string &text);
 
 struct ZipBuilder {
   Bytes bytes;
@@ -29,13 +29,13 @@ struct ZipBuilder {
 
   // Appends a local header and the data; method 8 compresses with zlib unless the data
   // is given already packed.
-  void Add(const std::string& name, const Bytes& plain, uint16_t method = 8, int level = 6,
+  void Add(const std::string &name, const Bytes &plain, uint16_t method = 8, int level = 6,
            int strategy = Z_DEFAULT_STRATEGY);
   // A local header with the fields as given and `data` after it.
-  void AddRaw(const std::string& name, uint16_t method, uint32_t compressedSize,
-              uint32_t uncompressedSize, const Bytes& data, uint16_t flags = 0,
-              const Bytes& extra = {});
-  void AppendBytes(const Bytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+  void AddRaw(const std::string &name, uint16_t method, uint32_t compressedSize,
+              uint32_t uncompressedSize, const Bytes &data, uint16_t flags = 0,
+              const Bytes &extra = {});
+  void AppendBytes(const Bytes &more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
   // Central directory and end record.
   void Finish();
 };
@@ -45,15 +45,15 @@ struct TempDir {
   std::filesystem::path path;
   TempDir();
   ~TempDir();
-  std::string Write(const std::string& name, const Bytes& data) const;
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
+  std::string Write(const std::string &name, const Bytes &data) const;
+  std::string operator/(const std::string &name) const { return (path / name).string(); }
 };
 
 // Makes `dir` the working directory for the life of the object.
 struct ChangeDir {
   std::filesystem::path old;
-  explicit ChangeDir(const std::filesystem::path& dir);
+  explicit ChangeDir(const std::filesystem::path &dir);
   ~ChangeDir();
 };
 
-}  // namespace vxtest
+} // namespace vxtest

@@ -14,54 +14,60 @@
 namespace {
 
 int Usage() {
-  fprintf(stderr,
-          "usage: vorlanix-zfs list ARCHIVE\n"
-          "       vorlanix-zfs cat ARCHIVE NAME\n");
+  fprintf(stderr, "usage: vorlanix-zfs list ARCHIVE\n"
+                  "       vorlanix-zfs cat ARCHIVE NAME\n");
   return 2;
 }
 
-int Fail(const char* what, int32_t code) {
+int Fail(const char *what, int32_t code) {
   fprintf(stderr, "vorlanix-zfs: %s: %s (%d)\n", what, zfsErrorText(code), code);
   return 1;
 }
 
-const char* MethodName(int32_t method) {
+const char *MethodName(int32_t method) {
   switch (method) {
-  case 0: return "stored";
-  case 8: return "deflated";
-  default: return "other";
+  case 0:
+    return "stored";
+  case 8:
+    return "deflated";
+  default:
+    return "other";
   }
 }
 
-int List(const char* path) {
-  DataArchive* archive = zfsOpenArchive(path);
+int List(const char *path) {
+  DataArchive *archive = zfsOpenArchive(path);
   int32_t code = zfsIOResult();
-  if (archive == nullptr) return Fail(path, code);
+  if (archive == nullptr)
+    return Fail(path, code);
   printf("%-8s %6s %12s %12s %12s  %s\n", "method", "number", "compressed", "size", "offset",
          "name");
-  for (const ArchiveMember* m = archive->members; m != nullptr; m = m->next) {
+  for (const ArchiveMember *m = archive->members; m != nullptr; m = m->next) {
     printf("%-8s %6d %12u %12u %12u  %s\n", MethodName(m->method), m->method, m->compressedSize,
            m->uncompressedSize, m->dataOffset, m->name);
   }
   // The members before a bad header are usable, but the archive needs fixing.
-  if (code != 0) return Fail(path, code);
+  if (code != 0)
+    return Fail(path, code);
   return 0;
 }
 
-bool WriteAll(const uint8_t* data, size_t size) {
+bool WriteAll(const uint8_t *data, size_t size) {
   while (size > 0) {
     ssize_t n = write(STDOUT_FILENO, data, size);
-    if (n <= 0) return false;
+    if (n <= 0)
+      return false;
     data += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
-int Cat(const char* path, const char* name) {
-  DataArchive* archive = zfsOpenArchive(path);
+int Cat(const char *path, const char *name) {
+  DataArchive *archive = zfsOpenArchive(path);
   int32_t code = zfsIOResult();
-  if (archive == nullptr) return Fail(path, code);
+  if (archive == nullptr)
+    return Fail(path, code);
   if (code != 0) {
     fprintf(stderr, "vorlanix-zfs: warning: %s: %s (%d); members after it are missing\n", path,
             zfsErrorText(code), code);
@@ -69,15 +75,19 @@ int Cat(const char* path, const char* name) {
   PackedFile file;
   zfsAssign(file, name);
   zfsReset(file, 1);
-  if ((code = zfsIOResult()) != 0) return Fail(name, code);
+  if ((code = zfsIOResult()) != 0)
+    return Fail(name, code);
   int32_t size = zfsFileSize(file);
-  if ((code = zfsIOResult()) != 0) return Fail(name, code);
-  if (!zfsSizeIsPossible(file)) return Fail(name, kErrorBadZip);
+  if ((code = zfsIOResult()) != 0)
+    return Fail(name, code);
+  if (!zfsSizeIsPossible(file))
+    return Fail(name, kErrorBadZip);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  zfsBlockRead(file, bytes.data(), size);  // one block: one decode of a deflated member
+  zfsBlockRead(file, bytes.data(), size); // one block: one decode of a deflated member
   code = zfsIOResult();
   zfsClose(file);
-  if (code != 0) return Fail(name, code);
+  if (code != 0)
+    return Fail(name, code);
   if (!WriteAll(bytes.data(), bytes.size())) {
     perror("vorlanix-zfs: stdout");
     return 1;
@@ -85,10 +95,12 @@ int Cat(const char* path, const char* name) {
   return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[1], "list") == 0) return List(argv[2]);
-  if (argc == 4 && strcmp(argv[1], "cat") == 0) return Cat(argv[2], argv[3]);
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "list") == 0)
+    return List(argv[2]);
+  if (argc == 4 && strcmp(argv[1], "cat") == 0)
+    return Cat(argv[2], argv[3]);
   return Usage();
 }
