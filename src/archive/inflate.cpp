@@ -28,11 +28,12 @@ constexpr uint32_t kDirectMinimum = 4096;
 constexpr unsigned kLitlenBits = 11;
 constexpr unsigned kDistBits = 8;
 constexpr unsigned kPrecodeBits = 7;
-// Room for the main table and every sub-table, by a simple bound: a sub-table holds at
-// least one code and at most 2^(15 - root) entries, so 288 codes need no more than 288
-// sub-tables of 16 (far fewer in practice) and 32 codes no more than 32 of 128. The
-// builder checks the room anyway.
-constexpr size_t kLitlenTableSize = 2048 + 288 * 16;
+// Room for the main table and every sub-table, by a simple bound. A sub-table has at most
+// 2^(15 - root) entries. In a complete code (literal/length codes always are) every
+// sub-table is full and so holds at least two codes: 288 codes need at most 144 sub-tables
+// of 16. A distance code may be incomplete: at most 32 sub-tables of 128. The builder
+// checks the room anyway.
+constexpr size_t kLitlenTableSize = 2048 + 144 * 16;
 constexpr size_t kDistTableSize = 256 + 32 * 128;
 
 // Table entry: bits 0-7 bits to drop (code + extra), bits 8-11 code bits, bits 12-15
