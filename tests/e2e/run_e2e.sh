@@ -121,12 +121,33 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 click_start() { click "$1" 85 72; }
 click_exit() { click "$1" 160 72; }
 click_fullscreen() { click "$1" 68 42; }
+# The number of top-level windows on screen (the drop-down list opens one of its own).
+viewable_windows() {
+  local count=0 id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && count=$((count + 1))
+  done
+  echo "$count"
+}
+
 # Opens the drop-down list (it opens on "640x480 32bit") and moves up $2 entries.
 choose_mode() {
+  local before
+  before=$(viewable_windows)
   click "$1" 74 20
+  for _ in $(seq 100); do
+    [ "$(viewable_windows)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  [ "$(viewable_windows)" -gt "$before" ] || fail "the list did not open"
+  sleep 0.3
   for _ in $(seq "$2"); do xdotool key Up; done
   xdotool key Return
-  sleep 0.3
+  for _ in $(seq 100); do
+    [ "$(viewable_windows)" -le "$before" ] && break
+    sleep 0.1
+  done
+  [ "$(viewable_windows)" -le "$before" ] || fail "the list did not close"
 }
 
 case "$scenario" in
