@@ -116,6 +116,34 @@ expect_stdout() {
   cmp -s expected.bin out.bin || { echo "--- expected:" >&2; od -c expected.bin >&2; fail "console bytes differ"; }
 }
 
+# The loaders' debug lines in loading order, for the data set linked into this folder: scenes
+# by name, the textures of the scenes whose materials load their own pictures, single images.
+expected_loading() {
+  local mark=$'[\xfe]KVO: '
+  scene() { printf '%sload scene:%s\r\n' "$mark" "$1"; }
+  texture() { printf '%sload texture :%s\r\n' "$mark" "$1"; }
+  textures_of() {
+    local names
+    names=$("$VX_SCENE_TOOL" info "$1" --archive vorlanix.yip |
+      sed -n '/^materials /,/^cameras /{s/^  [0-9][0-9]* \([^ ]*\) .*/\1/p}') || return 1
+    for n in $names; do texture "$n.raw"; done
+  }
+  scene loading.kvo; textures_of loading.kvo || return 1
+  scene tunnel.kvo; scene mirror.kvo; scene d1.kvo; scene line.kvo
+  textures_of mirror.kvo || return 1
+  scene s1.kvo
+  for k in 1 2 3 4 5 6 7; do scene "s$k.kvo"; done
+  texture lens2.raw
+  scene 1.kvo
+  for k in 1 2 3 4 5 6 7 8 9 1; do scene "$k.kvo"; done
+  textures_of 1.kvo || return 1
+  for k in 1 2 3 4 5 6 7 8 9 a b c d; do texture "$k.gr"; done
+  for k in 1 2 3 4 5 6 7 8 9 a b; do texture "$k.cry"; done
+  scene hal.kvo; textures_of hal.kvo || return 1
+  texture end.raw
+  scene vorlanix.kvo; textures_of vorlanix.kvo || return 1
+}
+
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 # Centres of the dialog's controls, in pixels of the dialog.
 click_start() { click "$1" 85 72; }
@@ -222,11 +250,13 @@ case "$scenario" in
     [ -s err.txt ] || fail "nothing on stderr"
     ;;
   full_run)
-    # The whole show, about two minutes of music, in a 320x240 window: ends by itself with the
-    # benchmark line and exit code 1.
+    # The whole show, about two minutes of music, in debug mode: every console byte from the
+    # banner through the loaders' lines to the benchmark line, then exit code 1.
     [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
+    [ -x "${VX_SCENE_TOOL:-}" ] || fail "VX_SCENE_TOOL does not name vorlanix-scene"
     ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
-    start
+    expected_loading > expected_loading.bin || fail "cannot list the data set's materials"
+    start -debug
     dialog=$(wait_window "$dialog_name") || exit 1
     choose_mode "$dialog" 3
     click_fullscreen "$dialog"
@@ -237,7 +267,12 @@ case "$scenario" in
     echo "$line"
     [[ "$line" =~ ^\ Benchmark\ result\ :\ ([0-9]+\.[0-9][0-9])\ qwill!MARK\ \(([0-9]+\.[0-9][0-9])\ fps\)$ ]] ||
       fail "no benchmark line"
-    contains $'timer: init timer\r\n\r\n Benchmark result : ' || fail "lines between"
+    { printf '%s' "$banner$window_lines"
+      printf 'zfs: opening dat file\r\npress space to get current information\r\n\r\n'
+      cat expected_loading.bin
+      printf 'kvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n\r\n%s\r\n' "$line"
+    } > expected.bin
+    cmp -s expected.bin out.bin || { diff <(od -c expected.bin) <(od -c out.bin) | head -40 >&2; fail "console bytes differ"; }
     ;;
   esc|close_window|debug_space)
     [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
