@@ -221,6 +221,11 @@ bool LoadScene(Scene& scene, std::string_view name, std::string* error) {
   std::vector<uint8_t> bytes;
   if (code != 0) {
     fault = std::string("cannot open (") + zfsErrorText(code) + ")";
+  } else if (!zfsSizeIsPossible(file)) {
+    // A member whose stated size its data cannot hold: refuse before allocating that much.
+    fault = std::string("cannot read (") + zfsErrorText(263) + ")";
+    zfsClose(file);
+    zfsIOResult();
   } else {
     int32_t size = zfsFileSize(file);
     zfsIOResult();

@@ -39,7 +39,8 @@ void LoadImageFile(const std::string& fileName, int32_t width, int32_t height, T
   int32_t size = 0;
   std::vector<uint8_t> pixels;
   if (code == 0) {
-    size = zfsFileSize(file);
+    // A member whose stated size its data cannot hold reads as empty: no huge allocation.
+    size = zfsSizeIsPossible(file) ? zfsFileSize(file) : 0;
     zfsIOResult();
     if (size < 0)
       size = 0;

@@ -287,3 +287,47 @@ TEST_F(SceneLoaderTest, ExtraBytesAfterTheTrailerAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// One stored member whose local header claims `stated` bytes while `data` follows it.
+std::vector<uint8_t> ArchiveWithLyingMember(const std::string& name,
+                                            const std::vector<uint8_t>& data, uint32_t stated) {
+  std::vector<uint8_t> zip;
+  auto u16 = [&](uint32_t v) {
+    zip.push_back(uint8_t(v));
+    zip.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  u32(0x04034B50);
+  u16(10);  // version
+  u16(0);   // flags
+  u16(0);   // stored
+  u32(0);   // time and date
+  u32(0);   // crc, never checked
+  u32(uint32_t(data.size()));
+  u32(stated);
+  u16(uint16_t(name.size()));
+  u16(0);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  u32(0x02014B50);  // the central directory ends the scan
+  return zip;
+}
+
+TEST_F(SceneLoaderTest, MemberClaimingMoreThanItsDataIsRefusedBeforeAllocating) {
+  dir.Write("lying.yip", ArchiveWithLyingMember("big.kvo", WriteSceneFile(SmallScene(1)),
+                                                0x7FFFFFF0u));
+  ASSERT_NE(zfsOpenArchive("lying.yip"), nullptr);
+  Scene got;
+  std::string error;
+  EXPECT_FALSE(LoadScene(got, "big.kvo", &error));
+  EXPECT_THAT(error, HasSubstr("big.kvo: cannot read"));
+  EXPECT_EQ(got.objectCount, 0);
+  zfsCloseArchives();
+}
+
+}  // namespace
