@@ -87,9 +87,11 @@ Scene MakeMirrorScene() {
       Vec3 p = m.pos[i];
       m.uv[i] = {p.x / 320, p.y / 320};
       float r = std::sqrt(p.x * p.x + p.y * p.y);
-      // bright enough to read as a polished surface over the reflection it lets through
+      // dark like polished stone: the part adds (0.2, 0.2, 0.25) to every vertex colour and
+      // draws the floor additively, so this cancels most of it and the tiles only just show
+      // over the reflection beneath
       float fade = 1 - Smooth(400, 2500, r);
-      m.col[i] = Vec3{0.55f, 0.6f, 0.75f} * (0.2f + 0.8f * fade);
+      m.col[i] = Vec3{-0.2f, -0.2f, -0.25f} + Vec3{0.45f, 0.5f, 0.6f} * (0.25f + 0.75f * fade);
     }
     AddObject(s, m, floorMat);
   }
@@ -144,12 +146,12 @@ Scene MakeMirrorScene() {
       [](double t) {
         float k = static_cast<float>(t);
         float a = -2.2f + 0.035f * k;
-        float r = 640 - 2.2f * k;
-        return Vec3{r * std::cos(a), r * std::sin(a), 300 - 2.5f * k};
+        float r = 680 - 2.0f * k;
+        return Vec3{r * std::cos(a), r * std::sin(a), 380 - 1.5f * k};
       },
       [](double t) {
         float k = static_cast<float>(t);
-        return Vec3{0, 0, 230 - 1.2f * k};
+        return Vec3{0, 0, 140 - 0.5f * k};
       });
   FinishScene(s);
   return s;
