@@ -314,19 +314,14 @@ TEST_F(ArchiveTest, ReadErrorDuringScanIsReported) {
 
 TEST_F(ArchiveTest, NoHandlesLeft) {
   std::string path = dir.Write("ok.zip", TwoMembers(true));
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fds;
-  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-    fds.push_back(fd);
-  DataArchive *archive = zfsOpenArchive(path);
-  int32_t code = zfsIOResult();
-  for (int fd : fds)
-    close(fd);
-  setrlimit(RLIMIT_NOFILE, &saved);
+  DataArchive *archive = nullptr;
+  int32_t code = 0;
+  {
+    vxtest::NoHandlesLeft exhausted;
+    ASSERT_FALSE(exhausted.fds.empty());
+    archive = zfsOpenArchive(path);
+    code = zfsIOResult();
+  }
   EXPECT_EQ(archive, nullptr);
   EXPECT_EQ(code, kErrorTooManyOpenFiles);
 }

@@ -390,21 +390,15 @@ TEST_F(PackedFileTest, DiskReadErrorIsReported) {
 
 TEST_F(PackedFileTest, NoHandlesLeftForADiskFile) {
   dir.Write("x.raw", ToBytes("x"));
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::vector<int> fds;
-  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-    fds.push_back(fd);
   PackedFile f;
-  zfsAssign(f, "x.raw");
-  zfsReset(f, 1);
-  int32_t code = zfsIOResult();
-  for (int fd : fds)
-    close(fd);
-  setrlimit(RLIMIT_NOFILE, &saved);
+  int32_t code = 0;
+  {
+    vxtest::NoHandlesLeft exhausted;
+    ASSERT_FALSE(exhausted.fds.empty());
+    zfsAssign(f, "x.raw");
+    zfsReset(f, 1);
+    code = zfsIOResult();
+  }
   EXPECT_EQ(code, kErrorTooManyOpenFiles);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/archive/zip_builder.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -184,6 +186,21 @@ ChangeDir::ChangeDir(const std::filesystem::path &dir) : old(std::filesystem::cu
 ChangeDir::~ChangeDir() {
   std::error_code ec;
   std::filesystem::current_path(old, ec);
+}
+
+NoHandlesLeft::NoHandlesLeft() {
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  setrlimit(RLIMIT_NOFILE, &low);
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+    fds.push_back(fd);
+}
+
+NoHandlesLeft::~NoHandlesLeft() {
+  for (int fd : fds)
+    close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 } // namespace vxtest

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -54,6 +55,15 @@ struct ChangeDir {
   std::filesystem::path old;
   explicit ChangeDir(const std::filesystem::path &dir);
   ~ChangeDir();
+};
+
+// Uses up every file descriptor the process may open (its limit lowered to 64 first), so the
+// next open fails with EMFILE; closes them and restores the limit at the end.
+struct NoHandlesLeft {
+  rlimit saved{};
+  std::vector<int> fds;
+  NoHandlesLeft();
+  ~NoHandlesLeft();
 };
 
 } // namespace vxtest
