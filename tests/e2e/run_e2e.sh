@@ -33,6 +33,11 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
+# The server is up once it answers; on a loaded machine the first client may come early.
+if [ -n "${VX_E2E_INSIDE_XVFB:-}" ]; then
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
 fail() {
   echo "FAIL ($scenario): $*" >&2
   echo "--- stdout:" >&2; od -c out.bin 2>/dev/null | tail -20 >&2
@@ -74,6 +79,8 @@ wait_window() {
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window '$1'"
+    grep -q "Failed: CreateDialog()" err.txt 2>/dev/null &&
+      fail "the dialog could not open the display ($DISPLAY) while waiting for window '$1'"
     sleep 0.1
   done
   fail "no window '$1'"
