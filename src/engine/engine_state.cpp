@@ -103,6 +103,12 @@ void SetupCamera(const Scene& scene, float time) {
   LoadCameraProjection(scene);
 }
 
+void ClearAndSetupCamera(const Scene& scene, float time) {
+  if (ClearBeforeDraw)
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetupCamera(scene, time);
+}
+
 void LoadCameraProjection(const Scene& scene) {
   if (!HasCamera(scene))
     return;

@@ -14,6 +14,8 @@ extern float CameraParam;
 
 // Camera 0 exists (count and array agree on at least one camera).
 bool HasCamera(const Scene& scene);
+// The start every renderer shares: the clear when ClearBeforeDraw is set, then the camera.
+void ClearAndSetupCamera(const Scene& scene, float time);
 // Objects that both the count and the array hold.
 int32_t UsableObjectCount(const Scene& scene);
 // The object's material, or null when its index is outside the scene's materials.

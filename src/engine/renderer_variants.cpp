@@ -21,9 +21,7 @@ void DrawOneObject(const Scene& scene, float time, int32_t objectIndex, float al
   const SceneMaterial* material = ObjectMaterial(scene, object);
   if (!material)
     return;
-  if (ClearBeforeDraw)
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SetupCamera(scene, time);
+  ClearAndSetupCamera(scene, time);
 
   // The visible flag is not consulted and the caller's blend and depth-mask state applies:
   // effects hide the object from DrawScene and draw it alone on top with their own blending.
@@ -87,9 +85,7 @@ void DrawSingleObject(const Scene& scene, float time, int32_t objectIndex, float
 void DrawSceneWire(const Scene& scene, float time) {
   if (!HasCamera(scene))
     return;
-  if (ClearBeforeDraw)
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SetupCamera(scene, time);
+  ClearAndSetupCamera(scene, time);
 
   const int32_t objectCount = UsableObjectCount(scene);
   for (int32_t i = 0; i < objectCount; ++i) {

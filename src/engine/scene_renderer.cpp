@@ -12,9 +12,7 @@
 void DrawScene(const Scene& scene, float time) {
   if (!HasCamera(scene))
     return;
-  if (ClearBeforeDraw)
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SetupCamera(scene, time);
+  ClearAndSetupCamera(scene, time);
 
   const int32_t objectCount = UsableObjectCount(scene);
   for (int32_t i = 0; i < objectCount; ++i) {
