@@ -88,17 +88,26 @@ void TextExtent(TextFonts *fonts, const TextStyle &style, float *ascent, float *
   *descent = -static_cast<float>(face->size->metrics.descender) / 64.0f;
 }
 
+namespace {
+
+// The kerning between two glyphs in pixels, 0 where the face has none.
+float Kerning(FT_Face face, FT_UInt prev, FT_UInt glyph) {
+  FT_Vector k;
+  if (prev && glyph && FT_HAS_KERNING(face) &&
+      FT_Get_Kerning(face, prev, glyph, FT_KERNING_UNFITTED, &k) == 0)
+    return static_cast<float>(k.x) / 64.0f;
+  return 0.0f;
+}
+
+} // namespace
+
 float MeasureText(TextFonts *fonts, const std::string &text, const TextStyle &style) {
   FT_Face face = Face(fonts, style);
   float pen = 0.0f;
   FT_UInt prev = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
-    if (prev && glyph && FT_HAS_KERNING(face)) {
-      FT_Vector k;
-      if (FT_Get_Kerning(face, prev, glyph, FT_KERNING_UNFITTED, &k) == 0)
-        pen += static_cast<float>(k.x) / 64.0f;
-    }
+    pen += Kerning(face, prev, glyph);
     if (FT_Load_Glyph(face, glyph, kLoadFlags) == 0)
       pen += static_cast<float>(face->glyph->linearHoriAdvance) / 65536.0f;
     if (i + 1 < text.size())
@@ -115,11 +124,7 @@ void DrawText(TextFonts *fonts, Mask &mask, const std::string &text, const TextS
   FT_UInt prev = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
-    if (prev && glyph && FT_HAS_KERNING(face)) {
-      FT_Vector k;
-      if (FT_Get_Kerning(face, prev, glyph, FT_KERNING_UNFITTED, &k) == 0)
-        pen += static_cast<float>(k.x) / 64.0f;
-    }
+    pen += Kerning(face, prev, glyph);
     prev = glyph;
     // Place the outline at the fractional pen position so spacing stays even.
     const float px = std::floor(pen), fracx = pen - px;
