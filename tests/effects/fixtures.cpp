@@ -1,6 +1,6 @@
 #include "effects/fixtures.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "engine/engine.h"
 #include "gl_recorder/gl_recorder.h"
 

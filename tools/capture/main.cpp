@@ -3,7 +3,7 @@
 // position advances by exactly 176400 / fps bytes per frame, and every run starts at position
 // 0 so that the parts' state at a given position is what a viewer sees there.
 #include "archive/zfs.h"
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "driver/frame_loop.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
