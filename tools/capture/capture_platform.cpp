@@ -83,10 +83,13 @@ void ReadCapturedFrame(std::vector<uint8_t>& rgb) {
               bottomUp.begin() + (current.height - y) * row, rgb.begin() + y * row);
 }
 
-// The frame is read back before anything else is drawn; no swap, so the next frame starts
-// from this one's picture, as a window whose swap copies would.
+// The frame is finished and read back before anything else is drawn; no swap, so the next
+// frame starts from this one's picture, as a window whose swap copies would. Finishing matters
+// for the frames nobody reads: without a swap or a read nothing makes the GL wait, and the
+// commands of every frame before the captured range would pile up in memory.
 bool PresentFrame() {
   ++FrameCount;
+  glFinish();
   if (CaptureFrameHook)
     CaptureFrameHook();
   return true;
