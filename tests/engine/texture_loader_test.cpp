@@ -1,3 +1,4 @@
+#include "archive/zfs.h"
 #include "engine/console.h"
 #include "engine/recording.h"
 #include "gl_recorder/gl_recorder.h"
@@ -5,7 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -156,6 +162,46 @@ TEST_F(TextureLoaderTest, SceneWithoutMaterialsDoesNothing) {
   EXPECT_EQ(presented, 0);
   EXPECT_TRUE(console.empty());
   EXPECT_TRUE(GlCalls().empty());
+}
+
+// Memory that a file's size asks for and the machine can't give leaves the texture black, with
+// a warning naming the file; it never ends the program.
+TEST_F(TextureLoaderTest, MemoryThatCannotBeHadGivesBlack) {
+  if (!MemoryLimitsWork())
+    GTEST_SKIP() << "no memory limits under AddressSanitizer";
+  // A 611 KB member may well inflate to the 600 MB it states, but not under a 400 MB limit.
+  dir.Write("big.yip", OneMemberArchive("big.raw", 8, std::vector<uint8_t>(611000), 600000000u));
+  ASSERT_NE(zfsOpenArchive("big.yip"), nullptr);
+  const int result = RunUnderMemoryLimit(400u << 20, [] {
+    testing::internal::CaptureStderr();
+    TextureId id = 0;
+    LoadTexture("big.raw", id);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+    const bool black = images.size() == 1 && images[0].data == std::vector<uint8_t>(196608, 0);
+    if (!black || id == 0 ||
+        warnings.find("texture big.raw: not enough memory for its 600000000 bytes, using black") ==
+            std::string::npos) {
+      std::fprintf(stderr, "black %d, id %u, warnings: %s\n", int(black), id, warnings.c_str());
+      return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  zfsCloseArchives();
+}
+
+// A failure of the platform while asking for the file's size is named in the warning.
+TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
+  dir.Write("img.gr", Pattern(24576, 1));
+  TextureId id = 0;
+  testing::internal::CaptureStderr();
+  FstatFailure = EIO;
+  LoadTextureSized("img.gr", 256, 32, id);
+  FstatFailure = 0;
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("texture img.gr: Device read fault, using black"));
+  EXPECT_EQ(GlCallsNamed("glTexImage2D").at(0).data, std::vector<uint8_t>(24576, 0));
 }
 
 }  // namespace
