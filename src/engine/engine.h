@@ -46,9 +46,10 @@ void DrawSceneWire(const Scene& scene, float time);
 bool LoadScene(Scene& scene, std::string_view name, std::string* error = nullptr);
 
 // A missing, unreadable, short or unallocatable image still gives a texture of the requested
-// size, black where the file has no bytes, and a warning on stderr that names the file. A size
-// that is not usable (not positive, or a side above 8192) uploads nothing and leaves id
-// unchanged.
+// size, black where the file has no bytes, and a warning on stderr that names the file. So does
+// a name that is no plain file name (a folder part, "." or "..", a NUL or control byte): such a
+// file is never opened. A size that is not usable (not positive, or a side above 8192) uploads
+// nothing and leaves id unchanged.
 void LoadTexture(std::string_view name, TextureId& id);
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id);
 void LoadSceneTextures(Scene& scene);

@@ -17,16 +17,47 @@ namespace {
 // can't overflow.
 constexpr int32_t kMaxSide = 8192;
 
+// A texture name names one file of the data folder or one archive member: nothing with a
+// folder part, "." or "..", and no NUL or control byte (a NUL would cut the name short).
+bool IsPlainFileName(std::string_view name) {
+  if (name == "." || name == "..")
+    return false;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
+      return false;
+  }
+  return true;
+}
+
+// The name as console and warning lines show it: control bytes (NUL too) as \xNN.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void TextureLine(std::string_view fileName) {
   if (DebugMode)
-    ConsoleLine(std::string(kDebugMark) + "KVO: load texture :" + std::string(fileName));
+    ConsoleLine(std::string(kDebugMark) + "KVO: load texture :" + Shown(fileName));
 }
 
 // Reads the whole file and uploads its first width × height × 3 bytes. A missing, unreadable,
-// short or unallocatable file still gives a texture of the right size, the missing part black,
-// and a warning on stderr names the file: the demo runs on, but the fault is not hidden.
-void LoadImageFile(const std::string& fileName, int32_t width, int32_t height, TextureId& id) {
-  const std::string& shown = fileName;
+// short or unallocatable file, or a name that is no plain file name, still gives a texture of
+// the right size, the missing part black, and a warning on stderr names the file: the demo
+// runs on, but the fault is not hidden.
+void LoadImageFile(const std::string& fileName, bool plainName, int32_t width, int32_t height,
+                   TextureId& id) {
+  const std::string shown = Shown(fileName);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
     std::fprintf(stderr, "texture %s: image size %dx%d is not usable, not loaded\n",
                  shown.c_str(), static_cast<int>(width), static_cast<int>(height));
@@ -37,7 +68,9 @@ void LoadImageFile(const std::string& fileName, int32_t width, int32_t height, T
   std::string fault;  // why the whole picture is black
   int32_t size = 0;
   std::vector<uint8_t> pixels;
-  {
+  if (!plainName) {
+    fault = "not a plain file name";
+  } else {
     PackedFile file{};
     zfsAssign(file, fileName);
     zfsReset(file, 1);
@@ -94,7 +127,7 @@ void LoadTexture(std::string_view name, TextureId& id) { LoadTextureSized(name, 
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id) {
   LoadingTick();
   TextureLine(name);
-  LoadImageFile(std::string(name), width, height, id);
+  LoadImageFile(std::string(name), IsPlainFileName(name), width, height, id);
 }
 
 void LoadSceneTextures(Scene& scene) {
@@ -106,6 +139,6 @@ void LoadSceneTextures(Scene& scene) {
     LoadingTick();
     const std::string fileName = material.Name() + ".raw";
     TextureLine(fileName);
-    LoadImageFile(fileName, 256, 256, material.textureId);
+    LoadImageFile(fileName, IsPlainFileName(material.Name()), 256, 256, material.textureId);
   }
 }
