@@ -35,7 +35,7 @@ installed=
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  [ -n "$installed" ] && dpkg -r vorlanix >/dev/null 2>&1
+  [ -n "$installed" ] && run_dpkg -r vorlanix
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,10 +44,21 @@ echo "lintian $(basename "$deb")"
 lintian --fail-on error "$deb" > "$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt"; fail "lintian found errors"; }
 grep -E '^[EW]: ' "$work/lintian.txt" | sed 's/^/  /'
 
+# dpkg -i and -r, waiting while another package tool holds dpkg's lock.
+run_dpkg() {
+  for _ in $(seq 60); do
+    dpkg "$@" > "$work/dpkg.txt" 2>&1 && return 0
+    grep -q "lock" "$work/dpkg.txt" || break
+    sleep 5
+  done
+  cat "$work/dpkg.txt" >&2
+  return 1
+}
+
 dpkg-query -W -f='${Status}' vorlanix 2>/dev/null | grep -q "ok installed" &&
   echo "note: vorlanix was installed before this test; it is removed at the end"
 installed=yes
-dpkg -i "$deb" > "$work/dpkg.txt" 2>&1 || { cat "$work/dpkg.txt"; fail "dpkg -i failed"; }
+run_dpkg -i "$deb" || fail "dpkg -i failed"
 dpkg -L vorlanix > "$work/files.txt"
 
 # ---- the menu entry, the icons, the manual pages, the tools
@@ -178,7 +189,7 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/vorlanix-test > /de
   fail "DESTDIR was not honoured"
 
 # ---- removal
-dpkg -r vorlanix > "$work/dpkg.txt" 2>&1 || { cat "$work/dpkg.txt"; fail "dpkg -r failed"; }
+run_dpkg -r vorlanix || fail "dpkg -r failed"
 installed=
 case "$(dpkg-query -W -f='${Status}' vorlanix 2>/dev/null)" in
   "" | *not-installed) ;;
