@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "archive/zfs.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
-int Usage() {
-  fprintf(stderr, "usage: vorlanix-zfs list ARCHIVE\n"
-                  "       vorlanix-zfs cat ARCHIVE NAME\n");
-  return 2;
-}
+const char kUsage[] = "usage: vorlanix-zfs list ARCHIVE\n"
+                      "       vorlanix-zfs cat ARCHIVE NAME\n"
+                      "Lists the members of a vorlanix data archive, or writes the file NAME to\n"
+                      "stdout as the demo reads it (a loose file NAME here wins over the member).\n"
+                      "  -h, --help     print this help\n"
+                      "      --version  print the version\n";
 
 int Fail(const char *what, int32_t code) {
   fprintf(stderr, "vorlanix-zfs: %s: %s (%d)\n", what, zfsErrorText(code), code);
@@ -119,9 +121,13 @@ int Cat(const char *path, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "list") == 0)
-    return List(argv[2]);
-  if (argc == 4 && strcmp(argv[1], "cat") == 0)
-    return Cat(argv[2], argv[3]);
-  return Usage();
+  ToolCommandLine line{"vorlanix-zfs", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  const std::vector<std::string> &args = line.operands;
+  if (ToolCommand(line, {"list", "cat"}) == "list") {
+    ToolExpectOperands(line, 2, 2);
+    return List(args[1].c_str());
+  }
+  ToolExpectOperands(line, 3, 3);
+  return Cat(args[1].c_str(), args[2].c_str());
 }
