@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Measures the A/V offset of the music position on a private audio server with a null sink:
+#
+#   bench/avsync/run.sh [BUILD_DIR] [pulse|pipewire|pulse-sdl|all] [SECONDS]
+#
+# pulse      PulseAudio; the program plays through libpulse (its own choice)
+# pipewire   PipeWire with its PulseAudio server and WirePlumber; the program plays through
+#            PipeWire's own library, parec records through PipeWire's PulseAudio server
+# pulse-sdl  PulseAudio, the program forced onto SDL's pulseaudio driver (the old path), to
+#            compare
+# Defaults: build, all, 70 seconds. Each server is started for the run and stopped after it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+which=${2:-all}
+seconds=${3:-70}
+bench=$build/bin/vx_bench_avsync
+[ -x "$bench" ] || { echo "build it first: cmake --build $build --target vx_bench_avsync" >&2; exit 1; }
+# shellcheck source=../../tests/servers/pulse.sh
+. "$root/tests/servers/pulse.sh"
+# shellcheck source=../../tests/servers/pipewire.sh
+. "$root/tests/servers/pipewire.sh"
+work=$(mktemp -d /tmp/vx_avsync_run.XXXXXX)
+trap 'vx_pulse_stop; vx_pipewire_stop; rm -rf "$work"' EXIT
+
+run_pulse() {  # $1: label, rest: environment for the bench
+  local label=$1
+  shift
+  vx_pulse_start "$work/$label"
+  echo "== $label"
+  env -u DISPLAY "$@" "$bench" --seconds "$seconds" ${VX_AVSYNC_KEEP:+--keep}
+  vx_pulse_stop
+}
+
+run_pipewire() {
+  vx_pipewire_start "$work/pipewire"
+  echo "== pipewire"
+  env -u DISPLAY -u SDL_AUDIODRIVER "$bench" --seconds "$seconds" ${VX_AVSYNC_KEEP:+--keep}
+  vx_pipewire_stop
+}
+
+case $which in
+  pulse) run_pulse pulse -u SDL_AUDIODRIVER ;;
+  pulse-sdl) run_pulse pulse-sdl SDL_AUDIODRIVER=pulseaudio ;;
+  pipewire) run_pipewire ;;
+  all)
+    run_pulse pulse -u SDL_AUDIODRIVER
+    run_pipewire
+    run_pulse pulse-sdl SDL_AUDIODRIVER=pulseaudio
+    ;;
+  *) echo "unknown server: $which" >&2; exit 1 ;;
+esac
