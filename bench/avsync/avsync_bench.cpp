@@ -8,10 +8,15 @@
 // the server keeps for the sample being played on the sink now; the position is read with
 // the same clock. Run it through bench/avsync/run.sh, which starts a private server.
 //
-//   vx_bench_avsync [--seconds N] [--keep]
+//   vx_bench_avsync [--seconds N] [--recorder parec|pipewire] [--keep]
+//
+// On PipeWire, "--recorder pipewire" records the monitor with PipeWire's own library instead:
+// the stream time its PulseAudio server hands parec is a figure the program does not trust
+// there either. The start of each graph cycle is then when its first frame is played.
 //
 // Prints the offsets (position time minus heard time: positive means the picture is late)
 // and exits 0, or says what went wrong and exits 1.
+#include "bench/avsync/pipewire_recorder.h"
 #include "platform/platform.h"
 
 #include <mpg123.h>
@@ -178,25 +183,70 @@ void ReadParecLog(int fd) {
   }
 }
 
+// Starts parec recording the monitor into recording.raw, its stream times read by a thread,
+// and waits until it records.
+void StartParec(const char *monitor, pid_t *parec, int *log, std::thread *reader) {
+  int logPipe[2];
+  if (pipe(logPipe) != 0)
+    Fail("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "recording.raw", O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, logPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, logPipe[0]);
+  const std::string device = std::string("--device=") + monitor;
+  const char *args[] = {"parec",
+                        "-v",
+                        "--raw",
+                        "--format=s16le",
+                        "--rate=44100",
+                        "--channels=2",
+                        "--latency-msec=5",
+                        device.c_str(),
+                        nullptr};
+  if (posix_spawnp(parec, "parec", &actions, nullptr, const_cast<char **>(args), environ) != 0)
+    Fail("cannot start parec");
+  posix_spawn_file_actions_destroy(&actions);
+  close(logPipe[1]);
+  *log = logPipe[0];
+  *reader = std::thread(ReadParecLog, logPipe[0]);
+  const double waitUntil = Now() + 10;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(timesMutex);
+      if (!streamTimes.empty())
+        return;
+    }
+    if (Now() > waitUntil)
+      Fail("parec records nothing");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   int seconds = 70;
   bool keep = false;
+  bool pipewire = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc)
       seconds = std::atoi(argv[++i]);
+    else if (arg == "--recorder" && i + 1 < argc)
+      pipewire = std::string(argv[++i]) == "pipewire";
     else if (arg == "--keep")
       keep = true;
     else
-      Fail("usage: vx_bench_avsync [--seconds N] [--keep]");
+      Fail("usage: vx_bench_avsync [--seconds N] [--recorder parec|pipewire] [--keep]");
   }
   if (seconds < 5)
     Fail("--seconds must be at least 5");
   const char *monitor = std::getenv("VX_PULSE_MONITOR");
-  if (!monitor)
-    Fail("VX_PULSE_MONITOR is not set (run through bench/avsync/run.sh)");
+  const char *sink = std::getenv("VX_PULSE_SINK");
+  if (!monitor || !sink)
+    Fail("VX_PULSE_SINK and VX_PULSE_MONITOR are not set (run through bench/avsync/run.sh)");
 
   char folder[] = "/tmp/vx_avsync_XXXXXX";
   if (!mkdtemp(folder))
@@ -212,49 +262,21 @@ int main(int argc, char **argv) {
               static_cast<std::streamsize>(track.size() * 2));
   }
   if (std::system("lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s -b 320 "
-                  "clicks.raw vorlanix.mp3") != 0)
+                  "clicks.raw vorlanix.mp3 2>/dev/null") != 0)
     Fail("lame failed");
-  const std::vector<int16_t> reference = Decode("vorlanix.mp3");
-  const std::vector<double> clicks = Onsets(reference, 6000.0);
+  const std::vector<double> clicks = Onsets(Decode("vorlanix.mp3"), 6000.0);
 
-  // parec records the sink's monitor into a file and prints its stream time on stderr.
-  int logPipe[2];
-  if (pipe(logPipe) != 0)
-    Fail("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "recording.raw", O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, logPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, logPipe[0]);
-  std::string device = std::string("--device=") + monitor;
-  const char *parecArgs[] = {"parec",
-                             "-v",
-                             "--raw",
-                             "--format=s16le",
-                             "--rate=44100",
-                             "--channels=2",
-                             "--latency-msec=5",
-                             device.c_str(),
-                             nullptr};
   pid_t parec = 0;
-  if (posix_spawnp(&parec, "parec", &actions, nullptr, const_cast<char **>(parecArgs), environ) !=
-      0)
-    Fail("cannot start parec");
-  close(logPipe[1]);
-  std::thread logReader(ReadParecLog, logPipe[0]);
-
-  // Wait until the recording runs, then play.
-  const double waitUntil = Now() + 10;
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(timesMutex);
-      if (!streamTimes.empty())
-        break;
-    }
-    if (Now() > waitUntil)
-      Fail("parec records nothing");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int parecLog = -1;
+  std::thread logReader;
+  // PipeWire's graph runs at 48000 Hz: recording at its rate keeps a resampler out of the way.
+  const int recordingRate = pipewire ? 48000 : kRate;
+  if (pipewire) {
+    if (!StartPipeWireRecording(sink, static_cast<uint32_t>(recordingRate),
+                                static_cast<uint32_t>(seconds) + 10))
+      Fail("cannot record the sink's monitor through PipeWire");
+  } else {
+    StartParec(monitor, &parec, &parecLog, &logReader);
   }
 
   StartMusic(-1, kRate, nullptr);
@@ -275,38 +297,67 @@ int main(int argc, char **argv) {
   }
   StopMusic();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(parec, SIGINT);
-  int status = 0;
-  waitpid(parec, &status, 0);
-  logReader.join();
-  close(logPipe[0]);
 
-  // The recording's frame f was being played at a + b * f / 44100 on the monotonic clock: the
-  // line through every stream time parec printed while the music played, each good to its
-  // millisecond. b is not quite 1: a null sink's clock runs a little fast, by the fraction
-  // of a microsecond it rounds away per block, and the position must follow it.
-  std::vector<StreamTime> times;
-  for (const StreamTime &t : streamTimes)
-    if (t.arrived > readings.front().at && t.arrived < readings.back().at)
-      times.push_back(t);
-  if (times.size() < 10)
-    Fail("too few stream times from parec");
-  const Line recordingClock = FitLine(
-      times, [](const StreamTime &t) { return t.streamSeconds; },
-      [](const StreamTime &t) { return t.arrived; });
-  std::vector<double> residuals;
-  for (const StreamTime &t : times)
-    residuals.push_back((t.arrived - recordingClock.At(t.streamSeconds)) * 1000);
-
+  // Each point: a moment of the recording, in seconds from its first frame, and the monotonic
+  // time at which that moment was being played on the sink.
+  using Point = std::pair<double, double>;
+  std::vector<Point> clockPoints;
   std::vector<int16_t> recording;
-  {
+  if (pipewire) {
+    std::vector<RecordedCycle> cycles;
+    StopPipeWireRecording(&recording, &cycles);
+    for (const RecordedCycle &c : cycles)
+      if (c.playedAt > readings.front().at && c.playedAt < readings.back().at)
+        clockPoints.push_back({static_cast<double>(c.firstFrame) / recordingRate, c.playedAt});
+  } else {
+    kill(parec, SIGINT);
+    int status = 0;
+    waitpid(parec, &status, 0);
+    logReader.join();
+    close(parecLog);
+    // parec's stream time is that of the frame being played on the sink as the line is
+    // written, each good to its millisecond.
+    for (const StreamTime &t : streamTimes)
+      if (t.arrived > readings.front().at && t.arrived < readings.back().at)
+        clockPoints.push_back({t.streamSeconds, t.arrived});
     std::ifstream raw("recording.raw", std::ios::binary | std::ios::ate);
-    const auto size = static_cast<size_t>(raw.tellg());
-    recording.resize(size / 2);
+    recording.resize(static_cast<size_t>(raw.tellg()) / 2);
     raw.seekg(0);
     raw.read(reinterpret_cast<char *>(recording.data()),
              static_cast<std::streamsize>(recording.size() * 2));
   }
+
+  // The recording's moment x was played at a + b * x on the monotonic clock: the line through
+  // all the points. b is not quite 1: a PulseAudio null sink's clock runs a little fast, by
+  // the fraction of a microsecond it rounds away per block, and the position must follow it.
+  if (clockPoints.size() < 10)
+    Fail("too few timing points from the recorder");
+  const Line recordingClock = FitLine(
+      clockPoints, [](const Point &p) { return p.first; }, [](const Point &p) { return p.second; });
+  std::vector<double> residuals;
+  for (const Point &p : clockPoints)
+    residuals.push_back((p.second - recordingClock.At(p.first)) * 1000);
+
+  // On PipeWire each cycle's start is known exactly, and a cycle the recorder missed leaves a
+  // hole in the recording: there a click's moment is taken from the latest cycle before it.
+  const auto HeardAt = [&](double x) {
+    if (!pipewire)
+      return recordingClock.At(x);
+    auto after = std::upper_bound(clockPoints.begin(), clockPoints.end(), x,
+                                  [](double v, const Point &p) { return v < p.first; });
+    if (after == clockPoints.begin())
+      return recordingClock.At(x);
+    --after;
+    return after->second + (x - after->first);
+  };
+  size_t missedCycles = 0;
+  for (size_t i = 1; i < clockPoints.size(); ++i) {
+    const double gap = (clockPoints[i].second - clockPoints[i - 1].second) -
+                       (clockPoints[i].first - clockPoints[i - 1].first);
+    if (gap > 0.001)
+      ++missedCycles;
+  }
+
   // The program plays at half volume.
   const std::vector<double> heard = Onsets(recording, 3000.0);
   if (heard.size() < 10)
@@ -330,9 +381,9 @@ int main(int argc, char **argv) {
     // The position runs at the byte rate between readings half a millisecond apart.
     const double clockAt =
         a.at + (b.at - a.at) * (byte - a.position) / static_cast<double>(b.position - a.position);
-    const double heardAt = recordingClock.At(heard[k] / kRate);
+    const double heardAt = HeardAt(heard[k] / recordingRate);
     offsets.push_back((clockAt - heardAt) * 1000);
-    when.push_back(heard[k] / kRate);
+    when.push_back(heard[k] / recordingRate);
   }
   if (offsets.size() < 10)
     Fail("too few clicks matched");
@@ -353,18 +404,22 @@ int main(int argc, char **argv) {
               Percentile(offsets, 1.0));
   std::printf("  first click %.2f  last click %.2f  drift first-to-last (fitted line) %.2f\n",
               offsets.front(), offsets.back(), trend.slope * span);
-  std::printf("recording clock from %zu parec stream times: %+.0f ppm against the monotonic "
-              "clock, residuals p10 %.2f p90 %.2f ms\n",
-              times.size(), (recordingClock.slope - 1) * 1e6, Percentile(residuals, 0.1),
+  std::printf("recording clock from %zu %s: %+.0f ppm against the monotonic clock, residuals "
+              "p10 %.2f p90 %.2f ms\n",
+              clockPoints.size(), pipewire ? "PipeWire graph cycles" : "parec stream times",
+              (recordingClock.slope - 1) * 1e6, Percentile(residuals, 0.1),
               Percentile(residuals, 0.9));
+  if (pipewire)
+    std::printf("graph cycles the recorder missed: %zu (each click is put on its own cycle)\n",
+                missedCycles);
   if (keep) {
     std::FILE *out = std::fopen("offsets.txt", "w");
     for (size_t i = 0; i < offsets.size(); ++i)
       std::fprintf(out, "%.4f %.3f\n", when[i], offsets[i]);
     std::fclose(out);
-    out = std::fopen("stream_times.txt", "w");
-    for (const StreamTime &t : streamTimes)
-      std::fprintf(out, "%.6f %.3f\n", t.arrived, t.streamSeconds);
+    out = std::fopen("clock_points.txt", "w");
+    for (const Point &p : clockPoints)
+      std::fprintf(out, "%.6f %.6f\n", p.first, p.second);
     std::fclose(out);
     out = std::fopen("positions.txt", "w");
     for (const Reading &r : readings)

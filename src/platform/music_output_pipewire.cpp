@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -25,6 +26,7 @@ uint32_t frequency = 44100;
 bool linked = false; // the server has linked the stream to a sink and settled its format
 bool failed = false; // the stream met an error
 bool initialized = false;
+bool started = false; // silence until PlayMusic: the file may not be decoded yet
 
 // Runs on the loop's thread, which holds its lock.
 void Process(void *) {
@@ -39,13 +41,18 @@ void Process(void *) {
   uint32_t frames = data.maxsize / 4;
   if (buffer->requested != 0 && buffer->requested < frames)
     frames = static_cast<uint32_t>(buffer->requested);
-  const uint64_t before = FillMusic(static_cast<uint8_t *>(data.data), frames * 4);
+  // Silence, not counted, until PlayMusic; then the soundtrack from its first byte.
+  uint64_t before = 0;
+  if (started)
+    before = FillMusic(static_cast<uint8_t *>(data.data), frames * 4);
+  else
+    std::memset(data.data, 0, frames * 4);
   data.chunk->offset = 0;
   data.chunk->stride = 4;
   data.chunk->size = frames * 4;
   buffer->size = frames; // so that the stream time counts the queue in frames
   pw_stream_queue_buffer(stream, buffer);
-  if (time.now == 0 || time.rate.denom == 0)
+  if (!started || time.now == 0 || time.rate.denom == 0)
     return;
   // At time.now the first byte of this buffer was queued + buffered frames and the graph's
   // delay away from the speaker.
@@ -90,6 +97,7 @@ void Close() {
   }
   linked = false;
   failed = false;
+  started = false;
 }
 
 bool ConnectStream() {
@@ -123,9 +131,9 @@ bool ConnectStream() {
   info.position[0] = SPA_AUDIO_CHANNEL_FL;
   info.position[1] = SPA_AUDIO_CHANNEL_FR;
   const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  // Inactive until PlayMusic: linked and ready, but silent.
-  const auto flags = static_cast<pw_stream_flags>(
-      PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_INACTIVE);
+  // Silent until PlayMusic. (An inactive stream is not linked to a sink until it starts.)
+  const auto flags =
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
     return false;
   // A server without a session manager, or without a sink, never links the stream.
@@ -169,9 +177,9 @@ bool Start() {
   if (!stream)
     return false;
   pw_thread_loop_lock(loop);
-  const int result = pw_stream_set_active(stream, true);
+  started = true;
   pw_thread_loop_unlock(loop);
-  return result >= 0;
+  return true;
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+// Records a PipeWire sink's monitor with PipeWire's own library, and keeps for every graph
+// cycle when its first frame was being played on the sink, so that the recording can be put
+// on the monotonic clock without trusting PipeWire's PulseAudio server's latency figures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordedCycle {
+  uint64_t firstFrame; // index in the recording of the cycle's first frame
+  double playedAt;     // monotonic seconds at which that frame was played on the sink
+};
+
+// Starts recording the monitor of `sink` as 16-bit stereo at `rate`; false when that fails.
+bool StartPipeWireRecording(const std::string &sink, uint32_t rate, uint32_t seconds);
+// Stops, and hands over the samples (interleaved stereo) and the cycles.
+void StopPipeWireRecording(std::vector<int16_t> *samples, std::vector<RecordedCycle> *cycles);
