@@ -15,9 +15,12 @@ std::vector<RecordedCycle> cycles;
 uint64_t frames = 0;
 bool streaming = false;
 
-// Runs on PipeWire's data thread inside the graph cycle (RT_PROCESS), so the stream time is
-// this cycle's: the monitor hands over what the sink played from time.now on, less the delay
-// the path from the sink reports.
+double previousCycle = 0; // when the previous cycle started, less the path's delay
+
+// Runs on PipeWire's data thread inside the graph cycle (RT_PROCESS). What a sink's monitor
+// hands a follower in one cycle is what the sink played in the cycle before: a playback stream
+// that writes a click in a cycle finds it here one cycle later, at the start of the buffer.
+// So each buffer's first frame was played when the previous cycle started.
 void Process(void *) {
   pw_time time{};
   pw_stream_get_time_n(stream, &time, sizeof time);
@@ -25,16 +28,18 @@ void Process(void *) {
   if (!buffer)
     return;
   const spa_data &data = buffer->buffer->datas[0];
-  if (data.data && data.chunk) {
+  if (data.data && data.chunk && time.rate.denom != 0) {
     const uint32_t count = data.chunk->size / 4;
     const auto *from = static_cast<const int16_t *>(data.data) + data.chunk->offset / 2;
-    if (samples.size() + 2 * count <= samples.capacity() && cycles.size() < cycles.capacity() &&
-        time.rate.denom != 0) {
-      const double delay = static_cast<double>(time.delay) * time.rate.num / time.rate.denom;
-      cycles.push_back({frames, static_cast<double>(time.now) * 1e-9 - delay});
+    const double delay = static_cast<double>(time.delay) * time.rate.num / time.rate.denom;
+    const double cycle = static_cast<double>(time.now) * 1e-9 - delay;
+    if (previousCycle != 0 && samples.size() + 2 * count <= samples.capacity() &&
+        cycles.size() < cycles.capacity()) {
+      cycles.push_back({frames, previousCycle});
       samples.insert(samples.end(), from, from + 2 * count);
       frames += count;
     }
+    previousCycle = cycle;
   }
   pw_stream_queue_buffer(stream, buffer);
 }
@@ -52,6 +57,7 @@ bool StartPipeWireRecording(const std::string &sink, uint32_t rate, uint32_t sec
   cycles.clear();
   cycles.reserve(static_cast<size_t>(seconds) * 1000);
   frames = 0;
+  previousCycle = 0;
   loop = pw_thread_loop_new("vx-avsync-record", nullptr);
   if (!loop || pw_thread_loop_start(loop) < 0)
     return false;

@@ -7,6 +7,7 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +27,15 @@ uint32_t frequency = 44100;
 bool linked = false; // the server has linked the stream to a sink and settled its format
 bool failed = false; // the stream met an error
 bool initialized = false;
-bool started = false; // silence until PlayMusic: the file may not be decoded yet
+// Silence until PlayMusic: the file may not be decoded yet. Read on the data thread.
+std::atomic<bool> started{false};
 
-// Runs on the loop's thread, which holds its lock.
+// Runs on PipeWire's data thread, inside the graph cycle (RT_PROCESS): the buffer filled here
+// is played in this very cycle, so the stream time's queue, converter and delay are all that
+// lies between it and the speaker. (Filled on the loop's thread instead, a buffer waits for the
+// next cycle, which the stream time does not count: the position ran one cycle ahead.) Nothing
+// here waits for long: a copy, and the clock's lock, which the main thread holds only for a
+// few instructions.
 void Process(void *) {
   pw_time time{};
   pw_stream_get_time_n(stream, &time, sizeof time);
@@ -131,9 +138,10 @@ bool ConnectStream() {
   info.position[0] = SPA_AUDIO_CHANNEL_FL;
   info.position[1] = SPA_AUDIO_CHANNEL_FR;
   const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  // Silent until PlayMusic. (An inactive stream is not linked to a sink until it starts.)
-  const auto flags =
-      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+  // Silent until PlayMusic, but already linked: an inactive stream is not linked to a sink
+  // until it starts.
+  const auto flags = static_cast<pw_stream_flags>(
+      PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
   if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
     return false;
   // A server without a session manager, or without a sink, never links the stream.
@@ -176,9 +184,7 @@ bool Open(int32_t device, uint32_t rate, bool *wallClock) {
 bool Start() {
   if (!stream)
     return false;
-  pw_thread_loop_lock(loop);
   started = true;
-  pw_thread_loop_unlock(loop);
   return true;
 }
 
