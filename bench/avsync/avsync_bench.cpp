@@ -272,6 +272,12 @@ int main(int argc, char **argv) {
   // PipeWire's graph runs at 48000 Hz: recording at its rate keeps a resampler out of the way.
   const int recordingRate = pipewire ? 48000 : kRate;
   if (pipewire) {
+    size_t checked = 0;
+    const double error = CheckPipeWireRecording(sink, &checked);
+    if (checked < 5)
+      Fail("the check of the PipeWire recording found " + std::to_string(checked) + " clicks");
+    std::printf("recording checked with %zu clicks of known stream time: off by %.2f ms\n", checked,
+                error);
     if (!StartPipeWireRecording(sink, static_cast<uint32_t>(recordingRate),
                                 static_cast<uint32_t>(seconds) + 10))
       Fail("cannot record the sink's monitor through PipeWire");

@@ -3,7 +3,10 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -104,4 +107,112 @@ void StopPipeWireRecording(std::vector<int16_t> *recorded, std::vector<RecordedC
   loop = nullptr;
   *recorded = std::move(samples);
   *kept = std::move(cycles);
+}
+
+namespace {
+
+constexpr uint32_t kCheckRate = 48000;
+pw_stream *checkStream = nullptr;
+std::vector<double> checkClicks; // when each click is played, by the stream time
+uint32_t checkCycle = 0;
+
+// On the data thread: a click at the start of every 25th cycle's buffer, silence otherwise.
+void CheckProcess(void *) {
+  pw_time time{};
+  pw_stream_get_time_n(checkStream, &time, sizeof time);
+  pw_buffer *buffer = pw_stream_dequeue_buffer(checkStream);
+  if (!buffer)
+    return;
+  spa_data &data = buffer->buffer->datas[0];
+  uint32_t count = data.maxsize / 4;
+  if (buffer->requested != 0 && buffer->requested < count)
+    count = static_cast<uint32_t>(buffer->requested);
+  auto *out = static_cast<int16_t *>(data.data);
+  std::fill(out, out + 2 * count, int16_t{0});
+  if (++checkCycle % 25 == 0 && checkCycle > 50 && count >= 200 && time.rate.denom != 0 &&
+      checkClicks.size() < checkClicks.capacity()) {
+    for (uint32_t i = 0; i < 200; ++i)
+      out[2 * i] = out[2 * i + 1] = static_cast<int16_t>(12000 - 50 * i);
+    const double delay = static_cast<double>(time.delay) * time.rate.num / time.rate.denom;
+    checkClicks.push_back(static_cast<double>(time.now) * 1e-9 + delay +
+                          static_cast<double>(time.queued + time.buffered) / kCheckRate);
+  }
+  data.chunk->offset = 0;
+  data.chunk->stride = 4;
+  data.chunk->size = count * 4;
+  buffer->size = count;
+  pw_stream_queue_buffer(checkStream, buffer);
+}
+
+} // namespace
+
+double CheckPipeWireRecording(const std::string &sink, size_t *clicks) {
+  *clicks = 0;
+  if (!StartPipeWireRecording(sink, kCheckRate, 10))
+    return 0;
+  checkClicks.clear();
+  checkClicks.reserve(100);
+  checkCycle = 0;
+  pw_thread_loop_lock(loop);
+  static pw_stream_events events{};
+  events.version = PW_VERSION_STREAM_EVENTS;
+  events.process = CheckProcess;
+  checkStream =
+      pw_stream_new_simple(pw_thread_loop_get_loop(loop), "vx-avsync-check",
+                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
+                                             "Playback", PW_KEY_TARGET_OBJECT, sink.c_str(),
+                                             PW_KEY_NODE_LATENCY, "1024/48000", nullptr),
+                           &events, nullptr);
+  uint8_t podBuffer[1024];
+  spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+  spa_audio_info_raw info{};
+  info.format = SPA_AUDIO_FORMAT_S16;
+  info.rate = kCheckRate;
+  info.channels = 2;
+  info.position[0] = SPA_AUDIO_CHANNEL_FL;
+  info.position[1] = SPA_AUDIO_CHANNEL_FR;
+  const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+  if (checkStream)
+    pw_stream_connect(checkStream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                   PW_STREAM_FLAG_MAP_BUFFERS |
+                                                   PW_STREAM_FLAG_RT_PROCESS),
+                      params, 1);
+  pw_thread_loop_unlock(loop);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  pw_thread_loop_lock(loop);
+  if (checkStream)
+    pw_stream_destroy(checkStream);
+  checkStream = nullptr;
+  pw_thread_loop_unlock(loop);
+  std::vector<int16_t> recorded;
+  std::vector<RecordedCycle> recordedCycles;
+  StopPipeWireRecording(&recorded, &recordedCycles);
+
+  // The first frame above half the click's height after a quiet stretch, put on its cycle.
+  std::vector<double> differences;
+  size_t quiet = 0;
+  for (size_t i = 0; i < recorded.size() / 2; ++i) {
+    const bool loud = std::abs(recorded[2 * i]) >= 6000;
+    if (loud && quiet > kCheckRate / 10) {
+      auto cycle = std::upper_bound(
+          recordedCycles.begin(), recordedCycles.end(), i,
+          [](size_t frame, const RecordedCycle &c) { return frame < c.firstFrame; });
+      if (cycle != recordedCycles.begin()) {
+        --cycle;
+        const double at = cycle->playedAt + static_cast<double>(i - cycle->firstFrame) / kCheckRate;
+        double nearest = 1e9;
+        for (double written : checkClicks)
+          if (std::fabs(at - written) < std::fabs(nearest))
+            nearest = at - written;
+        differences.push_back(nearest * 1000);
+      }
+    }
+    quiet = loud ? 0 : quiet + 1;
+  }
+  if (differences.empty())
+    return 0;
+  std::sort(differences.begin(), differences.end());
+  *clicks = differences.size();
+  return differences[differences.size() / 2];
 }

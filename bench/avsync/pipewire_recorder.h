@@ -16,3 +16,10 @@ struct RecordedCycle {
 bool StartPipeWireRecording(const std::string &sink, uint32_t rate, uint32_t seconds);
 // Stops, and hands over the samples (interleaved stereo) and the cycles.
 void StopPipeWireRecording(std::vector<int16_t> *samples, std::vector<RecordedCycle> *cycles);
+
+// Checks the recording's clock with clicks of known time: a stream of its own writes a click
+// at the start of every 25th graph cycle, where PipeWire's stream time says when it will be
+// played; the recording should put each there. Returns the median of (recorded time - stream
+// time) in milliseconds and sets *clicks to how many were compared; needs the sink and about
+// six seconds.
+double CheckPipeWireRecording(const std::string &sink, size_t *clicks);
