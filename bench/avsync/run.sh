@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Measures the A/V offset of the music position on a private audio server with a null sink:
 #
-#   bench/avsync/run.sh [BUILD_DIR] [pulse|pipewire|pipewire-parec|pulse-sdl|all] [SECONDS]
+#   bench/avsync/run.sh [BUILD_DIR] [WHAT] [SECONDS]
 #
-# pulse      PulseAudio; the program plays through libpulse (its own choice)
-# pipewire   PipeWire with WirePlumber and its PulseAudio server; the program plays through
-#            PipeWire's own library, the bench records the monitor through it too
-# pipewire-parec  the same, recorded with parec through PipeWire's PulseAudio server, whose
-#            stream time is not to be trusted: to compare
-# pulse-sdl  PulseAudio, the program forced onto SDL's pulseaudio driver (the old path), to
-#            compare
-# all: pulse, pipewire, pulse-sdl. Defaults: build, all, 70 seconds. Each server is started for the run and stopped after it.
+# WHAT is one of
+#   pulse           PulseAudio; the program plays through libpulse (its own choice there)
+#   pipewire        PipeWire with WirePlumber and its PulseAudio server; the program plays
+#                   through PipeWire's own library, and the monitor is recorded through it too
+#   pulse-sdl       PulseAudio, the program forced onto SDL's pulseaudio driver: to compare
+#   pipewire-sdl    PipeWire, the program forced onto SDL's pipewire driver: to compare
+#   pipewire-parec  as pipewire, recorded with parec through PipeWire's PulseAudio server,
+#                   whose stream time is less exact: to compare
+#   all             pulse, pipewire, pulse-sdl and pipewire-sdl (the default)
+# Defaults: BUILD_DIR build, SECONDS 70. Each server is started for its run and stopped after.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -34,10 +36,12 @@ run_pulse() {  # $1: label, rest: environment for the bench
   vx_pulse_stop
 }
 
-run_pipewire() {  # $1: recorder
-  vx_pipewire_start "$work/pipewire-$1"
-  echo "== pipewire, recorded with $1"
-  env -u DISPLAY -u SDL_AUDIODRIVER "$bench" --seconds "$seconds" --recorder "$1" \
+run_pipewire() {  # $1: recorder, $2: label, rest: environment for the bench
+  local recorder=$1 label=$2
+  shift 2
+  vx_pipewire_start "$work/$label-$recorder"
+  echo "== $label, recorded with $recorder"
+  env -u DISPLAY "$@" "$bench" --seconds "$seconds" --recorder "$recorder" \
     ${VX_AVSYNC_KEEP:+--keep}
   vx_pipewire_stop
 }
@@ -45,12 +49,14 @@ run_pipewire() {  # $1: recorder
 case $which in
   pulse) run_pulse pulse -u SDL_AUDIODRIVER ;;
   pulse-sdl) run_pulse pulse-sdl SDL_AUDIODRIVER=pulseaudio ;;
-  pipewire) run_pipewire pipewire ;;
-  pipewire-parec) run_pipewire parec ;;
+  pipewire) run_pipewire pipewire pipewire -u SDL_AUDIODRIVER ;;
+  pipewire-parec) run_pipewire parec pipewire -u SDL_AUDIODRIVER ;;
+  pipewire-sdl) run_pipewire pipewire pipewire-sdl SDL_AUDIODRIVER=pipewire ;;
   all)
     run_pulse pulse -u SDL_AUDIODRIVER
-    run_pipewire pipewire
+    run_pipewire pipewire pipewire -u SDL_AUDIODRIVER
     run_pulse pulse-sdl SDL_AUDIODRIVER=pulseaudio
+    run_pipewire pipewire pipewire-sdl SDL_AUDIODRIVER=pipewire
     ;;
   *) echo "unknown server: $which" >&2; exit 1 ;;
 esac
