@@ -88,26 +88,18 @@ void AskTiming(pa_mainloop_api *, pa_time_event *event, const struct timeval *, 
   askedAt = MusicNowMicros();
 }
 
-void Signal(pa_context *, void *) {
-  pa_threaded_mainloop_signal(mainloop, 0);
-}
-void SignalStream(pa_stream *, void *) {
-  pa_threaded_mainloop_signal(mainloop, 0);
-}
-
 void ServerInfo(pa_context *, const pa_server_info *info, void *) {
   serverIsPipeWire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
   serverInfoDone = true;
-  pa_threaded_mainloop_signal(mainloop, 0);
 }
 
-// Waits, with the lock held, until done() or the deadline; false on the deadline.
+// Waits until done() or the deadline (false then). Called with the lock held; it is let go
+// between looks so that the mainloop's thread can run the callbacks.
 template <typename Done> bool WaitFor(Done done) {
   const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline)
       return false;
-    // The callbacks signal; the loop wakes up anyway now and then to look at the clock.
     pa_threaded_mainloop_unlock(mainloop);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pa_threaded_mainloop_lock(mainloop);
@@ -145,7 +137,6 @@ bool ConnectContext() {
   context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "vorlanix");
   if (!context)
     return false;
-  pa_context_set_state_callback(context, Signal, nullptr);
   // Never start a server of our own: without one the next output is tried.
   if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     return false;
@@ -171,7 +162,6 @@ bool ConnectStream(uint32_t frequency) {
   stream = pa_stream_new(context, "vorlanix", &spec, nullptr);
   if (!stream)
     return false;
-  pa_stream_set_state_callback(stream, SignalStream, nullptr);
   pa_stream_set_write_callback(stream, WriteMusic, nullptr);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
