@@ -43,14 +43,17 @@ void Process(void *) {
   if (!buffer)
     return;
   spa_data &data = buffer->buffer->datas[0];
-  if (!data.data)
+  if (!data.data || !data.chunk) {
+    pw_stream_queue_buffer(stream, buffer);
     return;
+  }
   uint32_t frames = data.maxsize / 4;
   if (buffer->requested != 0 && buffer->requested < frames)
     frames = static_cast<uint32_t>(buffer->requested);
   // Silence, not counted, until PlayMusic; then the soundtrack from its first byte.
+  const bool playing = started;
   uint64_t before = 0;
-  if (started)
+  if (playing)
     before = FillMusic(static_cast<uint8_t *>(data.data), frames * 4);
   else
     std::memset(data.data, 0, frames * 4);
@@ -59,7 +62,7 @@ void Process(void *) {
   data.chunk->size = frames * 4;
   buffer->size = frames; // so that the stream time counts the queue in frames
   pw_stream_queue_buffer(stream, buffer);
-  if (!started || time.now == 0 || time.rate.denom == 0)
+  if (!playing || time.now == 0 || time.rate.denom == 0)
     return;
   // At time.now the first byte of this buffer was queued + buffered frames and the graph's
   // delay away from the speaker.
@@ -74,13 +77,11 @@ void Process(void *) {
 void StateChanged(void *, pw_stream_state, pw_stream_state state, const char *) {
   if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
     failed = true;
-  pw_thread_loop_signal(loop, false);
 }
 
 void ParamChanged(void *, uint32_t id, const spa_pod *param) {
   if (id == SPA_PARAM_Format && param)
     linked = true;
-  pw_thread_loop_signal(loop, false);
 }
 
 void Close() {
