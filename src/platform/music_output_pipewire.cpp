@@ -119,7 +119,8 @@ bool ConnectStream() {
   std::snprintf(latency, sizeof latency, "%u/%u", kQuantumFrames, frequency);
   pw_properties *props =
       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                        PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency, nullptr);
+                        PW_KEY_MEDIA_ROLE, "Game", PW_KEY_NODE_LATENCY, latency, PW_KEY_NODE_NAME,
+                        "vorlanix", PW_KEY_APP_NAME, "vorlanix", nullptr);
   stream = pw_stream_new(core, "vorlanix", props);
   if (!stream)
     return false;

@@ -1,7 +1,8 @@
-// The soundtrack layer on a real PulseAudio server (started by music_pulse_test.sh): it plays
-// through its own libpulse stream, the sink's monitor records the music itself at the
-// program's half volume (not silence, nothing lost, nothing doubled), and the position
-// advances from 0 to the end of the file, never backwards.
+// The soundtrack layer on a real audio server (started by music_server_test.sh): PulseAudio,
+// where it plays through its own libpulse stream, or PipeWire, where it plays through its own
+// PipeWire stream rather than through PipeWire's PulseAudio server. Either way the sink's
+// monitor records the music itself at the program's half volume (not silence, nothing lost,
+// nothing doubled), and the position advances from 0 to the end of the file, never backwards.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ std::string Output(const std::string &command) {
 class MusicPulseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "run through music_pulse_test.sh";
+    ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "run through music_server_test.sh";
     char folder[] = "/tmp/vx_music_pulse_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     directory = folder;
@@ -77,8 +78,9 @@ protected:
     posix_spawn_file_actions_addopen(&actions, 1, "recording.raw", O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     const std::string device = std::string("--device=") + std::getenv("VX_PULSE_MONITOR");
-    const char *args[] = {"parec",        "--raw",        "--format=s16le", "--rate=44100",
-                          "--channels=2", device.c_str(), nullptr};
+    const char *args[] = {"parec",        "--raw",        "--format=s16le",
+                          "--rate=44100", "--channels=2", "--latency-msec=20",
+                          device.c_str(), nullptr};
     ASSERT_EQ(
         posix_spawnp(&recorder, "parec", &actions, nullptr, const_cast<char **>(args), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -111,9 +113,10 @@ protected:
 TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
   ASSERT_NO_FATAL_FAILURE(StartRecording());
   StartMusic(-1, 44100, nullptr);
-  // The stream is the program's own libpulse stream, not SDL's.
+  // The stream is the program's own, not SDL's; on PipeWire it is not a PulseAudio client's.
   const std::string inputs = Output("pactl list sink-inputs");
-  EXPECT_NE(inputs.find("media.name = \"vorlanix\""), std::string::npos) << inputs;
+  EXPECT_NE(inputs.find("application.name = \"vorlanix\""), std::string::npos) << inputs;
+  EXPECT_EQ(inputs.find("client.api = \"pipewire-pulse\""), std::string::npos) << inputs;
   EXPECT_EQ(GetMusicPosition(), 0u); // silent until played
 
   ASSERT_TRUE(PlayMusic());
@@ -126,7 +129,8 @@ TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The end of the music on its way through the monitor into the recording.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   StopMusic();
   const std::vector<int16_t> recording = StopRecording();
 
