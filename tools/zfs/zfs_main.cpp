@@ -5,6 +5,7 @@
 // current directory wins over the member, exactly as it does for the demo.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,7 +83,27 @@ int Cat(const char *path, const char *name) {
     return Fail(name, code);
   if (!zfsSizeIsPossible(file))
     return Fail(name, kErrorBadZip);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size == INT32_MAX) {
+    // zfsFileSize stops at 2^31 - 1 records: counted in pairs of bytes, a file of 2^31 bytes
+    // or more has 2^30 records or more. Such a file would come out cut, so it is refused.
+    zfsReset(file, 2);
+    int32_t pairs = zfsFileSize(file);
+    zfsReset(file, 1);
+    if ((code = zfsIOResult()) != 0)
+      return Fail(name, code);
+    if (pairs >= (1 << 30)) {
+      fprintf(stderr, "vorlanix-zfs: %s: larger than %d bytes, the most one read delivers\n", name,
+              INT32_MAX);
+      return 1;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc &) {
+    fprintf(stderr, "vorlanix-zfs: %s: not enough memory for its %d bytes\n", name, size);
+    return 1;
+  }
   zfsBlockRead(file, bytes.data(), size); // one block: one decode of a deflated member
   code = zfsIOResult();
   zfsClose(file);
