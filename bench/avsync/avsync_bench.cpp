@@ -410,14 +410,15 @@ int main(int argc, char **argv) {
               Percentile(offsets, 1.0));
   std::printf("  first click %.2f  last click %.2f  drift first-to-last (fitted line) %.2f\n",
               offsets.front(), offsets.back(), trend.slope * span);
-  std::printf("recording clock from %zu %s: %+.0f ppm against the monotonic clock, residuals "
-              "p10 %.2f p90 %.2f ms\n",
-              clockPoints.size(), pipewire ? "PipeWire graph cycles" : "parec stream times",
-              (recordingClock.slope - 1) * 1e6, Percentile(residuals, 0.1),
-              Percentile(residuals, 0.9));
   if (pipewire)
-    std::printf("graph cycles the recorder missed: %zu (each click is put on its own cycle)\n",
-                missedCycles);
+    std::printf("recording put on its %zu graph cycles, each click on its own; %zu cycles "
+                "missed\n",
+                clockPoints.size(), missedCycles);
+  else
+    std::printf("recording clock from %zu parec stream times: %+.0f ppm against the monotonic "
+                "clock, residuals p10 %.2f p90 %.2f ms\n",
+                clockPoints.size(), (recordingClock.slope - 1) * 1e6, Percentile(residuals, 0.1),
+                Percentile(residuals, 0.9));
   if (keep) {
     std::FILE *out = std::fopen("offsets.txt", "w");
     for (size_t i = 0; i < offsets.size(); ++i)
