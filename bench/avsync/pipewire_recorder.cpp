@@ -18,6 +18,22 @@ std::vector<RecordedCycle> cycles;
 uint64_t frames = 0;
 bool streaming = false;
 
+// Connects a stream of 16-bit stereo at `rate`, processed inside the graph cycle.
+bool ConnectStereo16(pw_stream *to, pw_direction direction, uint32_t rate) {
+  uint8_t podBuffer[1024];
+  spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+  spa_audio_info_raw info{};
+  info.format = SPA_AUDIO_FORMAT_S16;
+  info.rate = rate;
+  info.channels = 2;
+  info.position[0] = SPA_AUDIO_CHANNEL_FL;
+  info.position[1] = SPA_AUDIO_CHANNEL_FR;
+  const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+  const auto flags = static_cast<pw_stream_flags>(
+      PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+  return pw_stream_connect(to, direction, PW_ID_ANY, flags, params, 1) >= 0;
+}
+
 double previousCycle = 0; // when the previous cycle started, less the path's delay
 
 // Runs on PipeWire's data thread inside the graph cycle (RT_PROCESS). What a sink's monitor
@@ -74,21 +90,7 @@ bool StartPipeWireRecording(const std::string &sink, uint32_t rate, uint32_t sec
   events.process = Process;
   stream = pw_stream_new_simple(pw_thread_loop_get_loop(loop), "vx-avsync-record", props, &events,
                                 nullptr);
-  uint8_t podBuffer[1024];
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_S16;
-  info.rate = rate;
-  info.channels = 2;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  const bool connected =
-      stream && pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY,
-                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                               PW_STREAM_FLAG_MAP_BUFFERS |
-                                                               PW_STREAM_FLAG_RT_PROCESS),
-                                  params, 1) >= 0;
+  const bool connected = stream && ConnectStereo16(stream, PW_DIRECTION_INPUT, rate);
   pw_thread_loop_unlock(loop);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (connected && !streaming && std::chrono::steady_clock::now() < deadline)
@@ -163,21 +165,8 @@ double CheckPipeWireRecording(const std::string &sink, size_t *clicks) {
                                              "Playback", PW_KEY_TARGET_OBJECT, sink.c_str(),
                                              PW_KEY_NODE_LATENCY, "1024/48000", nullptr),
                            &events, nullptr);
-  uint8_t podBuffer[1024];
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_S16;
-  info.rate = kCheckRate;
-  info.channels = 2;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  const spa_pod *params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
   if (checkStream)
-    pw_stream_connect(checkStream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                   PW_STREAM_FLAG_MAP_BUFFERS |
-                                                   PW_STREAM_FLAG_RT_PROCESS),
-                      params, 1);
+    ConnectStereo16(checkStream, PW_DIRECTION_OUTPUT, kCheckRate);
   pw_thread_loop_unlock(loop);
   std::this_thread::sleep_for(std::chrono::seconds(6));
   pw_thread_loop_lock(loop);
