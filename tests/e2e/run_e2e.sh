@@ -124,8 +124,11 @@ contains() {
   [[ "$text" == *"$1"* ]]
 }
 
+# Loading presents a frame after every step; on a busy machine a compositor in between can
+# make that take minutes, so the wait is long.
 wait_output() {
-  for _ in $(seq 1200); do
+  local start=$SECONDS
+  while [ $((SECONDS - start)) -lt 300 ]; do
     contains "$1" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the program ended before writing '$1'"
     sleep 0.1
