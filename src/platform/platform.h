@@ -90,7 +90,8 @@ uint32_t GetElapsedTime(uint32_t unitsPerSecond);
 // ---- process -----------------------------------------------------------------------------
 // Called first, before the first console line: a console that has gone away no longer ends the
 // run (its lines are dropped), and SIGINT, SIGTERM and SIGHUP end the run as Esc does, at the
-// next safe point (the dialog's loop, the message pump, a presented frame), exit code 1.
+// next safe point (the dialog's loop, the message pump, a presented frame), exit code 1. A
+// signal that whoever started the program ignores (nohup's SIGHUP) stays ignored.
 void InstallSignalHandlers();
 // Ends the process with the exit code; the exit hooks (window, music) run.
 [[noreturn]] void EndProcess(int code);

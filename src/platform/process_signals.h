@@ -7,7 +7,7 @@
 bool EndSignalPending();
 
 // A descriptor that becomes readable when an ending signal arrives, for loops that block in
-// select/poll (the setup dialog); -1 before InstallSignalHandlers. Reading it is the caller's
-// business: it only drains, the pending state stays.
+// select/poll (the setup dialog); -1 before InstallSignalHandlers. DrainEndSignalWakeFd empties
+// it again; the signal stays pending.
 int EndSignalWakeFd();
 void DrainEndSignalWakeFd();
