@@ -14,6 +14,7 @@
 // VX_BENCH_RUNS times (default 3) and the table gives the median and, in brackets, the
 // lowest and highest of the runs.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <zlib.h>
 
 #include "archive/zfs.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
@@ -321,7 +323,19 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+const char kUsage[] =
+    "usage: vx_bench_inflate [FILE...]\n"
+    "Decodes the same raw DEFLATE streams with our decoder, zlib and libdeflate and prints\n"
+    "MB/s and the ratios: generated text and texture data (whole, and cut into 2000 small\n"
+    "streams), the deflated members of each ZIP\n"
+    "FILE, and every other FILE compressed whole. VX_BENCH_ROUNDS sets the turns of each run\n"
+    "(15), VX_BENCH_RUNS the runs (3).\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
 int main(int argc, char **argv) {
+  ToolCommandLine line{"vx_bench_inflate", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
   // VX_BENCH_ROUNDS: how many turns each decoder gets per run (default 15); VX_BENCH_RUNS:
   // how many runs (default 3).
   const char *roundsText = getenv("VX_BENCH_ROUNDS");
@@ -335,20 +349,21 @@ int main(int argc, char **argv) {
   inputs.back().streams.push_back(FileStream(std::move(text)));
   inputs.push_back({"rgb texture 8 MB", {}});
   inputs.back().streams.push_back(FileStream(std::move(texture)));
-  for (int i = 1; i < argc; ++i) {
+  for (const std::string &file : line.operands) {
+    const char *path = file.c_str();
     std::vector<uint8_t> bytes;
-    if (!ReadFile(argv[i], bytes)) {
-      fprintf(stderr, "vx_bench_inflate: can't read %s\n", argv[i]);
+    if (!ReadFile(path, bytes)) {
+      fprintf(stderr, "vx_bench_inflate: %s: cannot read: %s\n", path, strerror(errno));
       return 1;
     }
     if (bytes.size() >= 4 && memcmp(bytes.data(), "PK\3\4", 4) == 0) {
-      if (!AddArchive(argv[i], inputs)) {
-        fprintf(stderr, "vx_bench_inflate: can't read the archive %s\n", argv[i]);
+      if (!AddArchive(path, inputs)) {
+        fprintf(stderr, "vx_bench_inflate: %s: cannot read the archive\n", path);
         return 1;
       }
       continue;
     }
-    inputs.push_back({argv[i], {}});
+    inputs.push_back({file, {}});
     inputs.back().streams.push_back(FileStream(std::move(bytes)));
   }
   for (const Input &in : inputs) {
