@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of vorlanix-capture and of the demo itself, on the default data set.
-# Usage: bench/peak_memory.sh [BUILD_DIR]   (default: build; needs vorlanix, vorlanix-capture
-# and vorlanix-content built there; Xvfb, xdotool and GNU time)
+# Usage: bench/peak_memory.sh [BUILD_DIR [capture|demo]]   (default: build, both; needs
+# vorlanix, vorlanix-capture and vorlanix-content built there; Xvfb, xdotool and GNU time)
 #
 # A capture draws every frame from the start of the show up to the end of its range, so the
 # range that ends last (the show's last second) has the highest peak of all; it is measured at
@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
+only=${2:-}
 bin=$build/bin
 data=$build/data
 work=$(mktemp -d)
@@ -27,11 +28,14 @@ trap cleanup EXIT
 peak_mb() { tail -n 1 "$1" | awk '{ printf "%.0f", $1 / 1024 }'; }
 
 for size in 160x120 640x480; do
+  [ "$only" != demo ] || break
   /usr/bin/time -f %M -o "$work/capture.kb" \
     "$bin/vorlanix-capture" --data "$data" --size "$size" --fps 25 --out "$work/frames" \
     --from 127 --to 128
   echo "capture, $size at 25 fps, 127 s to 128 s: peak $(peak_mb "$work/capture.kb") MB"
 done
+
+[ "$only" != capture ] || exit 0
 
 # The demo: a private X server, the setup dialog's Start clicked with the box "Fullscreen"
 # unticked (the mode list opens on 640x480), then the whole show.

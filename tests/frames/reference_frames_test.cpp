@@ -5,7 +5,7 @@
 // misplaced or mis-sized quads, a wrong axis.
 //
 // On a difference it writes the frame and a difference image (brighter where it differs) to
-// VX_FRAMES_OUT and names the position. When the show changes on purpose, regenerate the
+// build/frames and names the position. When the show changes on purpose, regenerate the
 // references with:
 //
 //   build/bin/reference_frames_test --regenerate
@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,14 +103,14 @@ int CountDifferences(const Picture &a, const Picture &b, Picture &difference, in
   return count;
 }
 
-// The default data set, made fresh for every run so it always matches the generator.
+// The default data set, made fresh for every run so it always matches the generator; without
+// the music, which the capture does not read.
 std::string MakeData(const fs::path &folder) {
   fs::remove_all(folder);
   const std::string command =
       std::string("'") + VX_CONTENT_TOOL + "' '" + folder.string() + "' --no-music >/dev/null";
   if (std::system(command.c_str()) != 0)
     return "vorlanix-content failed: " + command;
-  // The capture never plays the music, but the archive is all it reads.
   return fs::exists(folder / "vorlanix.yip") ? "" : "no archive in " + folder.string();
 }
 
@@ -160,6 +159,10 @@ TEST(ReferenceFrames, TheShowLooksAsItsReferencePictures) {
     std::snprintf(where, sizeof where, "%s: %.1f s (frame %lld at %d fps, music position %u)",
                   c.name, c.seconds, static_cast<long long>(frames[k]), kFps,
                   PositionOfFrame(static_cast<uint64_t>(frames[k]), kFps));
+    const std::string actual = (out / (std::string(c.name) + ".actual.png")).string();
+    const std::string diff = (out / (std::string(c.name) + ".difference.png")).string();
+    fs::remove(actual); // from an earlier run
+    fs::remove(diff);
     if (regenerate) {
       EXPECT_TRUE(WritePng(reference, captured[k])) << where << ": cannot write " << reference;
       continue;
@@ -173,8 +176,6 @@ TEST(ReferenceFrames, TheShowLooksAsItsReferencePictures) {
     int largest = 0;
     const int differing = CountDifferences(captured[k], expected, difference, largest);
     if (differing > kPixelsAllowed) {
-      const std::string actual = (out / (std::string(c.name) + ".actual.png")).string();
-      const std::string diff = (out / (std::string(c.name) + ".difference.png")).string();
       WritePng(actual, captured[k]);
       WritePng(diff, difference);
       ADD_FAILURE() << where << ": " << differing << " pixels differ from " << reference
