@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/zfs.h"
+#include "archive/zfs_files.h"
 #include "tests/archive/zip_builder.h"
 
 using vxtest::Bytes;
