@@ -22,7 +22,7 @@ int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size);
 int32_t zfsFileBytes(int handle, uint64_t *size);
 
 // Reads until `length` bytes or the end of the file, starting at `offset`; the file's own
-// position is neither used nor moved. The byte count, or minus our code.
+// position is not used (it may move). The byte count, or minus our code.
 int64_t zfsReadAt(int handle, uint64_t offset, void *dest, size_t length);
 
 // Reads up to `length` bytes at the file's own position and moves it on; fewer only at the
