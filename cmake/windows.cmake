@@ -7,6 +7,8 @@ enable_language(RC)
 # (the import library's entry points in the program, the recorder's in the tests) and no
 # Windows macros; the Win32 platform layer includes <windows.h> itself (win32.h).
 add_compile_definitions(WINGDIAPI= APIENTRY=__stdcall CALLBACK=__stdcall)
+# M_PI and friends, which glibc offers without asking.
+add_compile_definitions(_USE_MATH_DEFINES)
 
 # Static libraries only (zlib for the archive tests): the programs need no DLL of ours.
 set(ZLIB_USE_STATIC_LIBS ON)

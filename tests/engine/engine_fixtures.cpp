@@ -2,6 +2,7 @@
 
 #include "archive/zfs.h"
 #include "engine/console.h"
+#include "tests/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,10 +71,7 @@ Scene SmallScene(int32_t objects) {
 }
 
 ScratchDir::ScratchDir() {
-  char templ[] = "/tmp/vx-engine-XXXXXX";
-  if (!mkdtemp(templ))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
+  path_ = vxtest::MakeTempFolder("vx-engine-").string();
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
