@@ -35,3 +35,5 @@ int32_t zfsCloseFile(int handle);
 // The POSIX implementation's mapping: errno -> our code (ENOENT 2, ENOTDIR 3, EMFILE 4,
 // EACCES 5, EIO 161, ...).
 int32_t zfsErrorFromErrno(int err);
+// The Windows implementation's: a system error number (GetLastError) -> our code.
+int32_t zfsErrorFromSystem(uint32_t error);

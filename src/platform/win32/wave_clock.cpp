@@ -36,9 +36,9 @@ uint32_t WaveClockPosition(WaveClock &clock, uint64_t deviceBytes, int64_t nowMi
       estimate = deviceBytes + clock.stepBytes;
     position = estimate;
   }
-  position &= ~uint64_t{3};
   if (position > clock.totalBytes)
     position = clock.totalBytes;
+  position &= ~uint64_t{3};
   if (position < clock.lastPosition)
     position = clock.lastPosition;
   clock.lastPosition = position;

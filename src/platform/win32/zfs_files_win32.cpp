@@ -11,9 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-namespace {
-
-int32_t CodeFromSystem(DWORD error) {
+int32_t zfsErrorFromSystem(uint32_t error) {
   if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE) // 19 to 31
     return static_cast<int32_t>(error) + 131;
   if (error == ERROR_SHARING_VIOLATION)
@@ -24,8 +22,10 @@ int32_t CodeFromSystem(DWORD error) {
   return static_cast<int32_t>(error);
 }
 
+namespace {
+
 int32_t LastSystemCode() {
-  return CodeFromSystem(GetLastError());
+  return zfsErrorFromSystem(GetLastError());
 }
 
 HANDLE SystemHandle(int handle) {
@@ -108,7 +108,7 @@ int64_t zfsReadAt(int handle, uint64_t offset, void *dest, size_t length) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF)
         break; // an offset at or past the end
-      return -CodeFromSystem(error);
+      return -zfsErrorFromSystem(error);
     }
     if (got == 0)
       break;
