@@ -659,7 +659,7 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
     size_t savedFrom = 0, savedTo = 0; // original[] holds dest[savedFrom, savedTo)
     int result;
     for (;;) {
-      uint8_t *limit = directEnd - out > kSegment ? out + kSegment : directEnd;
+      uint8_t *limit = static_cast<size_t>(directEnd - out) > kSegment ? out + kSegment : directEnd;
       size_t from = static_cast<size_t>(out - dest);
       size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
       size_t kept = savedTo > from ? savedTo - from : 0; // written over already: keep ours
@@ -703,7 +703,8 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
         return 0;
       memmove(s.window, fillStart, static_cast<size_t>(out - fillStart));
       out -= kWindowSize;
-      histBegin = histBegin - s.window > kWindowSize ? histBegin - kWindowSize : s.window;
+      size_t history = static_cast<size_t>(histBegin - s.window);
+      histBegin = history > kWindowSize ? histBegin - kWindowSize : s.window;
       chunkStart += kWindowSize;
     }
     if (result == kRunDone) {

@@ -3,10 +3,10 @@
 // against libmpg123 on MP3s made by LAME: a plain decode cut by ReadMp3Stream/GaplessTrim must
 // equal mpg123's gapless decode sample for sample.
 #include "platform/win32/mp3_stream.h"
+#include "tests/windows/mpg123_decode.h"
 
 #include <gtest/gtest.h>
 #include <lame/lame.h>
-#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,29 +81,10 @@ std::vector<uint8_t> Encode(const Encoding &e, const std::vector<int16_t> &pcm) 
   return mp3;
 }
 
-// Interleaved 16-bit samples at the file's own rate and channel count.
+// Without gapless decoding and with the tag's frame decoded as music, as the system's codec
+// does it; and gapless, as the Linux build plays it.
 std::vector<int16_t> Decode(const std::vector<uint8_t> &mp3, bool gapless) {
-  mpg123_init();
-  mpg123_handle *h = mpg123_new(nullptr, nullptr);
-  // Without gapless decoding and with the tag's frame decoded as music, as the system's codec
-  // does it.
-  const long flags = MPG123_QUIET | (gapless ? MPG123_GAPLESS : MPG123_IGNORE_INFOFRAME);
-  mpg123_param(h, MPG123_FLAGS, flags, 0);
-  mpg123_open_feed(h);
-  mpg123_feed(h, mp3.data(), mp3.size());
-  std::vector<int16_t> pcm;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    size_t done = 0;
-    const int r = mpg123_read(h, buffer.data(), buffer.size(), &done);
-    const size_t old = pcm.size();
-    pcm.resize(old + done / 2);
-    std::memcpy(pcm.data() + old, buffer.data(), done - done % 2);
-    if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-      break;
-  }
-  mpg123_delete(h);
-  return pcm;
+  return vxtest::DecodeWithMpg123(mp3, gapless ? MPG123_GAPLESS : MPG123_IGNORE_INFOFRAME);
 }
 
 TEST(Mp3Trim, PlainDecodeCutToTheGaplessSamples) {

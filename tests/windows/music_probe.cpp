@@ -1,5 +1,6 @@
-// Plays the soundtrack in the current folder through the Windows music layer and compares,
-// many times a second, the position the demo reads with the sound device's own
+// With --dump FILE: writes the decoded soundtrack of the current folder to FILE and ends.
+// Otherwise plays the soundtrack in the current folder through the Windows music layer and
+// compares, many times a second, the position the demo reads with the sound device's own
 // (waveOutGetPosition) and with the wall clock since PlayMusic. Prints one line per second and
 // a summary; exit code 1 when the position ever went backwards, left the device's step, or
 // (with --check-pace) ran more than --pace-tolerance ms away from the wall clock.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,17 @@ int main(int argc, char **argv) {
   double duration = 60;
   double paceTolerance = -1;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
+      // The decoded music at full volume, as raw 16-bit stereo PCM.
+      std::vector<uint8_t> pcm;
+      if (!DecodeMp3File("vorlanix.mp3", 44100, &pcm))
+        return 1;
+      FILE *out = std::fopen(argv[i + 1], "wb");
+      const bool written = out && std::fwrite(pcm.data(), 1, pcm.size(), out) == pcm.size();
+      if (out)
+        std::fclose(out);
+      return written ? 0 : 1;
+    }
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
       duration = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--pace-tolerance") == 0 && i + 1 < argc)
