@@ -4,7 +4,8 @@
 # with PulseAudio's null sink, in a copy of the default data set: the setup dialog clicked
 # with xdotool (Exit; Start windowed, then Esc; no soundtrack; -debug with space presses
 # through the whole show to the benchmark line), console bytes and exit codes checked. The
-# 32-bit build gets Exit and a full-screen Start/Esc when Wine can run 32-bit programs here.
+# 32-bit build gets Exit and a full-screen Start/Esc where Wine can run 32-bit programs
+# (not on the project's machines, whose kernels run no 32-bit programs).
 #
 #   run_wine_tests.sh LINUX_BUILD WINDOWS_BUILDS
 #     LINUX_BUILD     the Linux tree: bin/vx_pcm_compare and data/ (the default data set)
@@ -257,11 +258,12 @@ scenario win64_missing_mp3 missing_mp3_scenario "$exe64"
 [ "${VX_WINE_FULL_RUN:-1}" = 1 ] && scenario win64_full_run full_run_scenario "$exe64"
 
 exe32="$windows/win32/bin/vorlanix.exe"
-if [ -f "$exe32" ] && [ -f /usr/lib/wine/i386-windows/kernel32.dll ]; then
+# 32-bit Wine needs wine32:i386 and a kernel that runs 32-bit programs.
+if [ -f "$exe32" ] && /usr/lib/wine/wine --version > /dev/null 2>&1; then
   scenario win32_exit exit_scenario "$exe32"
   scenario win32_fullscreen_esc esc_scenario "$exe32" full
 else
-  echo "== 32-bit runs skipped: no 32-bit Wine (wine32:i386) here"
+  echo "== 32-bit runs skipped: no 32-bit Wine here (wine32:i386, 32-bit kernel support)"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures Wine test groups failed" >&2; exit 1; }
