@@ -1,13 +1,15 @@
 // With --dump FILE: writes the decoded soundtrack of the current folder to FILE and ends.
-// Otherwise plays the soundtrack in the current folder through the Windows music layer and
-// compares, many times a second, the position the demo reads with the sound device's own
-// (waveOutGetPosition) and with the wall clock since PlayMusic. Prints one line per second and
-// a summary; exit code 1 when the position ever went backwards, left the device's step, or
-// (with --check-pace) ran more than --pace-tolerance ms away from the wall clock.
+// Otherwise plays the soundtrack in the current folder through the Windows music layer for
+// --seconds (60) and compares, every millisecond, the position the demo reads with the sound
+// device's own (waveOutGetPosition) and with the clock since PlayMusic. Prints one line a
+// second and a summary. Exit code 1 when the position ever went backwards, ran past the
+// device's step or ahead of the clock, or fell more than a step behind the lesser of the two
+// (or, with --pace-tolerance MS, wandered more than that against the clock after 1 s).
 #include "platform/platform.h"
 #include "platform/win32/music_win32.h"
 #include "platform/win32/win32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,54 +50,54 @@ int main(int argc, char **argv) {
   LARGE_INTEGER frequency;
   LARGE_INTEGER start;
   QueryPerformanceFrequency(&frequency);
-  PlayMusic();
   QueryPerformanceCounter(&start);
+  PlayMusic();
   const double rate = 176400.0;
   uint32_t previous = 0;
-  double worstAhead = 0, worstBehind = 0; // position against the device, ms
-  double minPace = 1e9, maxPace = -1e9;   // position minus wall clock, ms
+  double aheadOfDevice = -1e9; // position minus the device's, ms: at most its 10 ms step
+  double aheadOfWall = -1e9;   // position minus the time since PlayMusic: never above 0
+  double behind = -1e9;        // the lesser of those two minus the position: at most a step
+  double minPace = 1e9, maxPace = -1e9; // position minus the time since PlayMusic, after 1 s
   long backwards = 0, readings = 0;
   double nextPrint = 1;
   for (;;) {
     const double t = Seconds(start, frequency);
     if (t > duration)
       break;
-    const uint64_t device = DeviceMusicPosition();
+    // The device read after the position, so that it is never the older of the two.
     const uint32_t position = GetMusicPosition();
+    const uint64_t device = DeviceMusicPosition();
+    const double ms = position / rate * 1000;
+    const double deviceMs = static_cast<double>(device) / rate * 1000;
     ++readings;
     if (position < previous)
       ++backwards;
     previous = position;
     if (device > 0) {
-      const double againstDevice = (static_cast<double>(position) - device) / rate * 1000;
-      if (againstDevice > worstAhead)
-        worstAhead = againstDevice;
-      if (againstDevice < worstBehind)
-        worstBehind = againstDevice;
-      const double pace = position / rate * 1000 - t * 1000;
+      aheadOfDevice = std::max(aheadOfDevice, ms - deviceMs);
+      aheadOfWall = std::max(aheadOfWall, ms - t * 1000);
+      behind = std::max(behind, std::min(deviceMs, t * 1000) - ms);
       if (t > 1) { // the first second shows how the device starts
-        if (pace < minPace)
-          minPace = pace;
-        if (pace > maxPace)
-          maxPace = pace;
+        minPace = std::min(minPace, ms - t * 1000);
+        maxPace = std::max(maxPace, ms - t * 1000);
       }
     }
     if (t >= nextPrint) {
       std::printf("t %7.3f s  device %9llu  position %9u  position-device %+7.2f ms  "
                   "position-wall %+8.2f ms\n",
-                  t, static_cast<unsigned long long>(device), position,
-                  (static_cast<double>(position) - device) / rate * 1000,
-                  position / rate * 1000 - t * 1000);
+                  t, static_cast<unsigned long long>(device), position, ms - deviceMs,
+                  ms - t * 1000);
       std::fflush(stdout);
       nextPrint += 1;
     }
     Sleep(1);
   }
   StopMusic();
-  std::printf("readings %ld  backwards %ld  position-device from %+.2f to %+.2f ms  "
-              "position-wall from %+.2f to %+.2f ms\n",
-              readings, backwards, worstBehind, worstAhead, minPace, maxPace);
-  bool good = backwards == 0 && worstBehind >= 0 && worstAhead <= 10.0 + 0.1;
+  std::printf("readings %ld, backwards %ld; at most %+.2f ms ahead of the device, %+.2f ms "
+              "ahead of the clock, %.2f ms behind the lesser; position-clock after 1 s from "
+              "%+.2f to %+.2f ms\n",
+              readings, backwards, aheadOfDevice, aheadOfWall, behind, minPace, maxPace);
+  bool good = backwards == 0 && aheadOfDevice <= 10.01 && aheadOfWall <= 0.5 && behind <= 10.5;
   if (paceTolerance >= 0)
     good = good && maxPace - minPace <= paceTolerance;
   return good ? 0 : 1;

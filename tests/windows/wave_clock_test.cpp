@@ -115,6 +115,28 @@ TEST(WaveClock, AStallHoldsThePositionAndIsFollowedAfterwards) {
   EXPECT_LE(after.worstError, 176u);
 }
 
+// A device that counts what it has taken rather than what was played (Wine's waveOut says
+// 100 ms at once and then runs 25 ms ahead): nothing can be heard before the music was handed
+// over, so the position keeps to the time since then.
+TEST(WaveClock, NeverAheadOfTheTimeSinceTheMusicWasHandedOver) {
+  WaveClock clock = NewClock();
+  const int64_t handed = 70000;
+  WaveClockStart(clock, handed);
+  uint32_t last = 0;
+  for (int64_t now = handed; now < handed + 3000000; now += 1300) {
+    const int64_t elapsed = now - handed;
+    const uint64_t claimed = elapsed < 100000 ? 17640 : (elapsed + 25000) * kRate / 1000000;
+    const uint32_t position = WaveClockPosition(clock, claimed / kStep * kStep, now);
+    const uint64_t possible = static_cast<uint64_t>(elapsed) * kRate / 1000000;
+    ASSERT_LE(position, possible) << elapsed;
+    ASSERT_GE(position, last);
+    last = position;
+    if (elapsed > 200000) {
+      ASSERT_GE(position + 176, possible) << elapsed; // and no more than 1 ms behind it
+    }
+  }
+}
+
 TEST(WaveClock, NeverBackwardsNorPastTheEnd) {
   WaveClock clock = NewClock();
   clock.totalBytes = 10002; // not a whole step

@@ -253,6 +253,7 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
 bool PlayMusic() {
   if (!device)
     return false;
+  WaveClockStart(waveClock, NowMicros());
   bool good = true;
   for (WAVEHDR &block : blocks)
     good = waveOutWrite(device, &block, sizeof block) == MMSYSERR_NOERROR && good;

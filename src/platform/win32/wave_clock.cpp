@@ -8,6 +8,10 @@ int64_t BytesToMicros(const WaveClock &clock, uint64_t bytes) {
 
 } // namespace
 
+void WaveClockStart(WaveClock &clock, int64_t nowMicros) {
+  clock.handedMicros = nowMicros;
+}
+
 uint32_t WaveClockPosition(WaveClock &clock, uint64_t deviceBytes, int64_t nowMicros) {
   uint64_t position = clock.lastPosition;
   // Nothing has played yet while the device still says 0: no reading to learn from.
@@ -35,6 +39,12 @@ uint32_t WaveClockPosition(WaveClock &clock, uint64_t deviceBytes, int64_t nowMi
     if (estimate > deviceBytes + clock.stepBytes)
       estimate = deviceBytes + clock.stepBytes;
     position = estimate;
+  }
+  if (clock.handedMicros >= 0) {
+    const int64_t since = nowMicros > clock.handedMicros ? nowMicros - clock.handedMicros : 0;
+    const uint64_t possible = static_cast<uint64_t>(since) * clock.bytesPerSecond / 1000000;
+    if (position > possible)
+      position = possible;
   }
   if (position > clock.totalBytes)
     position = clock.totalBytes;

@@ -8,6 +8,10 @@
 // every reading, and reports the time since the middle of it at the byte rate, held within
 // the device's current step. When a reading does not fit (a stall, an underrun, a clock that
 // drifts), the intersection starts anew from that reading.
+//
+// Nothing can be heard before the music was handed to the device, so the position never runs
+// ahead of the time since then at the byte rate. Some devices count what they have taken, not
+// what was played: Wine's waveOut says 100 ms at once and stays ahead of the clock.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +24,12 @@ struct WaveClock {
   int64_t earliestStart = 0; // microseconds, exclusive
   int64_t latestStart = 0;   // microseconds, inclusive
   uint64_t lastDevice = 0;
+  int64_t handedMicros = -1; // when the music went to the device; -1 before that
   uint64_t lastPosition = 0; // so that the position never goes backwards
 };
+
+// The music goes to the device at nowMicros.
+void WaveClockStart(WaveClock &clock, int64_t nowMicros);
 
 // The position being heard at nowMicros, given the device's position in bytes: whole sample
 // frames, at most totalBytes, never less than the previous result.
