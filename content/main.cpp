@@ -4,7 +4,9 @@
 // beside the program by default, since a loose file there overrides the archive member.
 #include "content/dataset.h"
 #include "content/soundtrack.h"
+#include "tools/common/command_line.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,37 +23,43 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
   return static_cast<bool>(out);
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: vorlanix-content OUTDIR [--no-music] [--loose DIR]\n");
-  return 2;
+bool MakeFolder(const std::string &path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec)
+    std::fprintf(stderr, "vorlanix-content: %s: cannot create: %s\n", path.c_str(),
+                 ec.message().c_str());
+  return !ec;
 }
+
+const char kUsage[] =
+    "usage: vorlanix-content OUTDIR [--no-music] [--loose DIR]\n"
+    "Writes the default data set, OUTDIR/vorlanix.yip and OUTDIR/vorlanix.mp3, the same bytes\n"
+    "on every run, after checking every rule the show relies on.\n"
+    "      --no-music   leave out the soundtrack\n"
+    "      --loose DIR  also write every archive member as a file of its own into DIR\n"
+    "  -h, --help       print this help\n"
+    "      --version    print the version\n";
 
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string outDir, looseDir;
+  ToolCommandLine line{"vorlanix-content", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {{"--no-music", false}, {"--loose", true}});
+  ToolExpectOperands(line, 1, 1);
+  const std::string outDir = line.operands[0];
+  std::string looseDir;
   bool music = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--no-music") == 0)
+  for (const auto &option : line.options) {
+    if (option.first == "--no-music")
       music = false;
-    else if (std::strcmp(argv[i], "--loose") == 0 && i + 1 < argc)
-      looseDir = argv[++i];
-    else if (argv[i][0] == '-' || !outDir.empty())
-      return Usage();
     else
-      outDir = argv[i];
+      looseDir = option.second;
   }
-  if (outDir.empty())
-    return Usage();
 
   auto start = std::chrono::steady_clock::now();
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "vorlanix-content: cannot create %s: %s\n", outDir.c_str(),
-                 ec.message().c_str());
+  if (!MakeFolder(outDir) || (!looseDir.empty() && !MakeFolder(looseDir)))
     return 1;
-  }
 
   DataSet data = BuildDataSet();
   std::vector<std::string> faults = CheckDataSet(data);
@@ -81,11 +89,10 @@ int main(int argc, char **argv) {
   std::printf("%s: %zu members\n", archive.c_str(), members.size());
 
   if (!looseDir.empty()) {
-    std::filesystem::create_directories(looseDir, ec);
     for (const Member &m : members)
       if (!WriteFile(looseDir + "/" + m.name, m.bytes)) {
-        std::fprintf(stderr, "vorlanix-content: cannot write %s/%s\n", looseDir.c_str(),
-                     m.name.c_str());
+        std::fprintf(stderr, "vorlanix-content: %s/%s: cannot write: %s\n", looseDir.c_str(),
+                     m.name.c_str(), std::strerror(errno));
         return 1;
       }
   }

@@ -7,23 +7,47 @@
 #include "archive/zfs.h"
 #include "content/images/images.h"
 #include "engine/engine.h"
+#include "tools/common/command_line.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char kUsage[] =
+    "usage: vorlanix-content-preview ARCHIVE SCENE loading|white|plain OUT.ppm TIME...\n"
+    "Draws the scene SCENE of ARCHIVE at each TIME side by side with the engine's renderer\n"
+    "into OUT.ppm (320x240 a time): as the loading display draws it, with colours pushed to\n"
+    "white, or plain. Needs a display (xvfb-run).\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
+} // namespace
+
 int main(int argc, char **argv) {
-  if (argc < 6) {
-    std::fprintf(stderr, "usage: %s ARCHIVE SCENE loading|white|plain OUT.ppm TIME...\n", argv[0]);
-    return 2;
+  ToolCommandLine line{"vorlanix-content-preview", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  ToolExpectOperands(line, 5, static_cast<size_t>(argc));
+  const std::vector<std::string> &args = line.operands;
+  const std::string mode = args[2];
+  if (mode != "loading" && mode != "white" && mode != "plain")
+    ToolUsageError(line, "unknown mode " + mode);
+  std::vector<float> times;
+  for (size_t i = 4; i < args.size(); ++i) {
+    char *end = nullptr;
+    times.push_back(std::strtof(args[i].c_str(), &end));
+    if (*end != '\0' || end == args[i].c_str())
+      ToolUsageError(line, args[i] + ": expected a time value");
   }
   const int w = 320, h = 240;
-  const std::string mode = argv[3];
-  const int count = argc - 5;
+  const int count = static_cast<int>(times.size());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
     return 1;
@@ -38,10 +62,15 @@ int main(int argc, char **argv) {
   }
   InitEngineState();
   InitRenderState();
-  OpenDataArchive(argv[1]);
+  zfsIOResult();
+  OpenDataArchive(args[0]);
+  if (int32_t code = zfsIOResult()) {
+    std::fprintf(stderr, "%s: cannot open archive (%s)\n", args[0].c_str(), zfsErrorText(code));
+    return 1;
+  }
   Scene scene;
   std::string error;
-  if (!LoadScene(scene, argv[2], &error)) {
+  if (!LoadScene(scene, args[1], &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
@@ -64,7 +93,7 @@ int main(int argc, char **argv) {
       float o = mode == "white" ? 1.0f : 0.0f;
       SetColorOffset(o, o, o);
     }
-    DrawScene(scene, static_cast<float>(std::atof(argv[5 + i])));
+    DrawScene(scene, times[static_cast<size_t>(i)]);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
@@ -73,7 +102,9 @@ int main(int argc, char **argv) {
         sheet[(static_cast<size_t>(y) * w * count + static_cast<size_t>(i) * w) * 3 + x] =
             frame[static_cast<size_t>(h - 1 - y) * w * 3 + x];
   }
-  bool ok = WritePpm(argv[4], sheet, w * count, h);
+  bool ok = WritePpm(args[3], sheet, w * count, h);
+  if (!ok)
+    std::fprintf(stderr, "%s: cannot write: %s\n", args[3].c_str(), std::strerror(errno));
   SDL_Quit();
   return ok ? 0 : 1;
 }

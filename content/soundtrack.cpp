@@ -2,7 +2,9 @@
 
 #include <mpg123.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -60,7 +62,7 @@ bool WriteSoundtrack(const std::string &path, std::string *error) {
     out.write(reinterpret_cast<const char *>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
     if (!out) {
       if (error)
-        *error = path + ": cannot write";
+        *error = path + ": cannot write: " + std::strerror(errno);
       return false;
     }
   }

@@ -4,6 +4,7 @@
 // (the demo's vorlanix.yip) counts as its deflated members, scenes and images apart, as
 // they lie in it; anything else is compressed whole with zlib level 6.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <zlib.h>
 
 #include "archive/zfs.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
@@ -207,7 +209,17 @@ bool AddArchive(const char *path, std::vector<Input> &inputs) {
   return true;
 }
 
+const char kUsage[] =
+    "usage: vx_bench_inflate [FILE...]\n"
+    "Decodes the same raw DEFLATE streams with our decoder, zlib and libdeflate and prints\n"
+    "MB/s and the ratios: generated text and texture data, the deflated members of each ZIP\n"
+    "FILE, and every other FILE compressed whole. VX_BENCH_ROUNDS sets the turns (15).\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
 int main(int argc, char **argv) {
+  ToolCommandLine line{"vx_bench_inflate", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
   // VX_BENCH_ROUNDS: how many turns each decoder gets (default 15).
   const char *roundsText = getenv("VX_BENCH_ROUNDS");
   const int rounds = roundsText != nullptr ? std::max(1, atoi(roundsText)) : 15;
@@ -216,20 +228,21 @@ int main(int argc, char **argv) {
   inputs.back().streams.push_back(FileStream(MakeText(8u << 20)));
   inputs.push_back({"rgb texture 8 MB", {}});
   inputs.back().streams.push_back(FileStream(MakeTexture(8u << 20)));
-  for (int i = 1; i < argc; ++i) {
+  for (const std::string &file : line.operands) {
+    const char *path = file.c_str();
     std::vector<uint8_t> bytes;
-    if (!ReadFile(argv[i], bytes)) {
-      fprintf(stderr, "vx_bench_inflate: can't read %s\n", argv[i]);
+    if (!ReadFile(path, bytes)) {
+      fprintf(stderr, "vx_bench_inflate: %s: cannot read: %s\n", path, strerror(errno));
       return 1;
     }
     if (bytes.size() >= 4 && memcmp(bytes.data(), "PK\3\4", 4) == 0) {
-      if (!AddArchive(argv[i], inputs)) {
-        fprintf(stderr, "vx_bench_inflate: can't read the archive %s\n", argv[i]);
+      if (!AddArchive(path, inputs)) {
+        fprintf(stderr, "vx_bench_inflate: %s: cannot read the archive\n", path);
         return 1;
       }
       continue;
     }
-    inputs.push_back({argv[i], {}});
+    inputs.push_back({file, {}});
     inputs.back().streams.push_back(FileStream(std::move(bytes)));
   }
   for (const Input &in : inputs) {

@@ -9,6 +9,7 @@
 #include "content/scene_writer.h"
 #include "engine/engine.h"
 #include "gl_recorder/gl_recorder.h"
+#include "tools/common/command_line.h"
 
 #include <algorithm>
 #include <chrono>
@@ -170,9 +171,19 @@ void DrawingBenchmark() {
               (draw - bare) * 1e9 / double(triangles), runs);
 }
 
+const char kUsage[] =
+    "usage: vx_bench_engine\n"
+    "Measures scene loading against one inflate of the member, and DrawScene's cost per\n"
+    "triangle against the counting GL recorder (needs the zip tool).\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  ToolCommandLine line{"vx_bench_engine", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  ToolExpectOperands(line, 0, 0);
   InitEngineState();
   LoadingBenchmark();
   DrawingBenchmark();

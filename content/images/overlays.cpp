@@ -112,29 +112,27 @@ std::vector<uint8_t> MakeCaption(int index) {
   return ToBytes(c);
 }
 
-std::vector<uint8_t> MakeLogo() {
-  const int n = 512;
-  Canvas c(n, n);
+namespace {
+
+// The logo's light on black: letters filled ice white running into violet, a lit rim, a blue
+// halo and a wide violet glow, their reflection on an unseen floor below the baseline, and a
+// light streak with a spark through the letters around streakX. Glow, reflection and streak
+// grow with the font size (158 is the logo's own).
+void DrawLogoText(Canvas &c, const std::string &text, const TextStyle &style, float baseline,
+                  float streakX) {
+  const int n = c.width;
+  const float scale = style.size / 158.0f;
   FontsScope fonts;
-  TextStyle style;
-  style.font = FontStyle::kSansBold;
-  style.size = 158.0f;
-  // The quad is twice as wide as the picture on screen and 1.125 times as tall: squeeze.
-  style.xScale = 0.5625f;
-  style.tracking = 5.0f;
-  const std::string text = "vorlanix";
   const float width = MeasureText(fonts.fonts, text, style);
-  Mask m(n, n);
-  // The visible band is rows 171 to 511: the name sits in its middle, its reflection below.
-  const float baseline = 345.0f;
+  Mask m(c.width, c.height);
   DrawText(fonts.fonts, m, text, style, (n - width) * 0.5f, baseline);
   const float top = baseline - style.size * 0.56f; // the x-height
 
   // An inner rim where the coverage falls off, for a lit edge on each letter.
-  const Mask soft = Blur(m, 2, 2);
-  const Mask near = Blur(m, 4, 3);
-  const Mask far = Blur(m, 18, 3);
-  for (int y = 0; y < n; ++y)
+  const Mask soft = Blur(m, static_cast<int>(2 * scale), 2);
+  const Mask near = Blur(m, static_cast<int>(4 * scale), 3);
+  const Mask far = Blur(m, static_cast<int>(18 * scale), 3);
+  for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < n; ++x) {
       const float a = m.Get(x, y);
       const float t = Clamp01((y - top) / (baseline - top));
@@ -148,10 +146,11 @@ std::vector<uint8_t> MakeLogo() {
       c.Add(x, y, col);
     }
   // Reflection on an unseen floor: mirrored at the baseline, fading and a little blurred.
-  const Mask refl = Blur(m, 1, 2);
-  for (int y = static_cast<int>(baseline) + 4; y < n; ++y) {
-    const int src = 2 * static_cast<int>(baseline) + 4 - y;
-    const float fade = 0.35f * std::exp(-(y - baseline) / 28.0f);
+  const Mask refl = Blur(m, static_cast<int>(1 * scale), 2);
+  const int gap = static_cast<int>(4 * scale);
+  for (int y = static_cast<int>(baseline) + gap; y < c.height; ++y) {
+    const int src = 2 * static_cast<int>(baseline) + gap - y;
+    const float fade = 0.35f * std::exp(-(y - baseline) / (28.0f * scale));
     for (int x = 0; x < n; ++x) {
       const float a = refl.Get(x, src);
       if (a > 0)
@@ -160,22 +159,47 @@ std::vector<uint8_t> MakeLogo() {
   }
   // A thin horizon line and a light streak through the name, with a spark where they cross.
   const float sy = top + (baseline - top) * 0.45f;
-  for (int y = 0; y < n; ++y)
+  for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < n; ++x) {
-      const float dx = (x - n * 0.62f) / (n * 0.5f);
-      const float dy = (y - sy) / 2.2f;
+      const float dx = (x - streakX) / (n * 0.5f);
+      const float dy = (y - sy) / (2.2f * scale);
       const float streak = std::exp(-dy * dy) * std::exp(-std::fabs(dx) * 2.5f) * 0.9f;
-      const float hy = (y - baseline - 3.0f) / 1.2f;
+      const float hy = (y - baseline - 3.0f * scale) / (1.2f * scale);
       const float horizon = std::exp(-hy * hy) * std::exp(-dx * dx * 1.5f) * 0.35f;
-      const float r2 = dx * dx * 60.0f + (y - sy) * (y - sy) * 0.02f;
+      const float r2 = dx * dx * 60.0f + (y - sy) * (y - sy) * (0.02f / (scale * scale));
       const float spark = std::exp(-r2 * 4.0f) * 0.8f;
       c.Add(x, y, Rgb{0.7f, 0.85f, 1.0f} * (streak + spark) + Rgb{0.5f, 0.35f, 1.0f} * horizon);
     }
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeLogo() {
+  const int n = 512;
+  Canvas c(n, n);
+  TextStyle style;
+  style.font = FontStyle::kSansBold;
+  style.size = 158.0f;
+  // The quad is twice as wide as the picture on screen and 1.125 times as tall: squeeze.
+  style.xScale = 0.5625f;
+  style.tracking = 5.0f;
+  // The visible band is rows 171 to 511: the name sits in its middle, its reflection below.
+  DrawLogoText(c, "vorlanix", style, 345.0f, n * 0.62f);
   // Upper third stays black: it is above the screen.
   for (int y = 0; y < n / 3 + 1; ++y)
     for (int x = 0; x < n; ++x)
       c.Set(x, y, {0, 0, 0});
   ClearBorder(c, 1);
+  return ToBytes(c);
+}
+
+std::vector<uint8_t> MakeLogoIcon(int size) {
+  Canvas c(size, size);
+  TextStyle style;
+  style.font = FontStyle::kSansBold;
+  style.size = size * 0.9f;
+  // The name's first letter with its glow, reflection and spark, a little above the middle.
+  DrawLogoText(c, "v", style, size * 0.72f, size * 0.5f);
   return ToBytes(c);
 }
 

@@ -1,27 +1,44 @@
 // Writes every picture as a PPM into a folder, to look at them without running the demo.
 // Usage: vx-images-preview OUTDIR [material names...]
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "content/images/images.h"
+#include "tools/common/command_line.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vx-images-preview OUTDIR [MATERIAL...]\n"
+    "Writes every picture of the default data set as a PPM file into OUTDIR, and the texture\n"
+    "of each MATERIAL name as mat_MATERIAL.ppm.\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
+} // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR [material names...]\n", argv[0]);
-    return 2;
-  }
-  const std::string dir = std::string(argv[1]) + "/";
-  bool ok = true;
-  ok &= WritePpm(dir + "lens2.ppm", MakeLensFlare(), 256, 256);
-  ok &= WritePpm(dir + "end.ppm", MakeScroller(), 512, 1024);
-  ok &= WritePpm(dir + "vorlanix.ppm", MakeLogo(), 512, 512);
-  for (int i = 0; i < 13; ++i)
-    ok &= WritePpm(dir + "caption" + std::to_string(i) + ".ppm", MakeCaption(i), 256, 32);
-  for (int i = 0; i < 11; ++i)
-    ok &= WritePpm(dir + "picture" + std::to_string(i) + ".ppm", MakePicture(i), 256, 256);
-  for (int i = 2; i < argc; ++i)
-    ok &= WritePpm(dir + "mat_" + argv[i] + ".ppm", MakeMaterialTexture(argv[i]), 256, 256);
-  if (!ok)
-    std::fprintf(stderr, "could not write into %s\n", argv[1]);
+  ToolCommandLine line{"vx-images-preview", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  ToolExpectOperands(line, 1, static_cast<size_t>(argc));
+  const std::string dir = line.operands[0] + "/";
+  const auto write = [&](const std::string &name, const std::vector<uint8_t> &rgb, int w, int h) {
+    if (WritePpm(dir + name, rgb, w, h))
+      return true;
+    std::fprintf(stderr, "vx-images-preview: %s%s: cannot write: %s\n", dir.c_str(), name.c_str(),
+                 std::strerror(errno));
+    return false;
+  };
+  bool ok = write("lens2.ppm", MakeLensFlare(), 256, 256) &&
+            write("end.ppm", MakeScroller(), 512, 1024) &&
+            write("vorlanix.ppm", MakeLogo(), 512, 512);
+  for (int i = 0; ok && i < 13; ++i)
+    ok = write("caption" + std::to_string(i) + ".ppm", MakeCaption(i), 256, 32);
+  for (int i = 0; ok && i < 11; ++i)
+    ok = write("picture" + std::to_string(i) + ".ppm", MakePicture(i), 256, 256);
+  for (size_t i = 1; ok && i < line.operands.size(); ++i)
+    ok = write("mat_" + line.operands[i] + ".ppm", MakeMaterialTexture(line.operands[i]), 256, 256);
   return ok ? 0 : 1;
 }

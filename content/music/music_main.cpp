@@ -1,9 +1,12 @@
 // vorlanix-music OUT.mp3 [OUT.raw]: writes the soundtrack, and optionally its raw PCM
 // (16-bit little-endian stereo, 44100 Hz) for listening checks.
 #include "content/music/music.h"
+#include "tools/common/command_line.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -15,13 +18,21 @@ bool WriteFile(const char *path, const void *data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+const char kUsage[] =
+    "usage: vorlanix-music OUT.mp3 [OUT.raw]\n"
+    "Synthesizes the soundtrack and writes it as MP3, and optionally as raw PCM (16-bit\n"
+    "little-endian stereo, 44100 Hz) for listening checks.\n"
+    "  -h, --help     print this help\n"
+    "      --version  print the version\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s OUT.mp3 [OUT.raw]\n", argv[0]);
-    return 2;
-  }
+  ToolCommandLine line{"vorlanix-music", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  ToolExpectOperands(line, 1, 2);
+  const char *mp3Path = line.operands[0].c_str();
+  const char *rawPath = line.operands.size() == 2 ? line.operands[1].c_str() : nullptr;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   const std::vector<int16_t> pcm = SynthesizeSoundtrack();
@@ -34,17 +45,18 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "vorlanix-music: %s\n", error.c_str());
     return 1;
   }
-  if (!WriteFile(argv[1], mp3.data(), mp3.size())) {
-    std::fprintf(stderr, "vorlanix-music: cannot write %s\n", argv[1]);
+  const auto write = [](const char *path, const void *data, size_t size) {
+    if (WriteFile(path, data, size))
+      return true;
+    std::fprintf(stderr, "vorlanix-music: %s: cannot write: %s\n", path, std::strerror(errno));
+    return false;
+  };
+  if (!write(mp3Path, mp3.data(), mp3.size()) ||
+      (rawPath && !write(rawPath, pcm.data(), pcm.size() * sizeof(int16_t))))
     return 1;
-  }
-  if (argc == 3 && !WriteFile(argv[2], pcm.data(), pcm.size() * sizeof(int16_t))) {
-    std::fprintf(stderr, "vorlanix-music: cannot write %s\n", argv[2]);
-    return 1;
-  }
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   std::printf("vorlanix-music: %s, %zu bytes, %zu PCM bytes; synthesis %.2f s, encoding %.2f s\n",
-              argv[1], mp3.size(), pcm.size() * sizeof(int16_t), seconds(synthesized - start),
+              mp3Path, mp3.size(), pcm.size() * sizeof(int16_t), seconds(synthesized - start),
               seconds(end - synthesized));
   return 0;
 }

@@ -75,8 +75,7 @@ void zfsReset(PackedFile &file, int32_t recordSize) {
   if (zfsIsLooseFile(file.name)) {
     // Read-only: a file on a read-only mount or without write permission must still load.
     int fd = -1;
-    uint64_t size = 0;
-    zfsLastError = zfsOpenFile(file.name, &fd, &size);
+    zfsLastError = zfsOpenFile(file.name, &fd);
     if (zfsLastError != 0)
       return;
     file.handle = fd;
@@ -191,12 +190,14 @@ bool zfsSizeIsPossible(const PackedFile &file) {
   if (file.mode != kModeMember || file.member == nullptr)
     return true;
   const OpenMember &m = *file.member;
-  if (m.method == 0) {
-    return m.uncompressedSize <= m.compressedSize &&
-           uint64_t{m.dataOffset} + m.uncompressedSize <= m.archive->size;
-  }
-  // A 258-byte match costs at least 2 bits; the decoder reads at most one 4 KB buffer
-  // (and a few bytes) past the compressed size.
-  const uint64_t readable = uint64_t{m.compressedSize} + 2 * 4096;
-  return m.method != 8 || uint64_t{m.uncompressedSize} <= readable * 1032;
+  // Whatever the header claims, the member's data can't go past the end of the archive.
+  const uint64_t present = m.archive->size > m.dataOffset ? m.archive->size - m.dataOffset : 0;
+  if (m.method == 0)
+    return m.uncompressedSize <= m.compressedSize && m.uncompressedSize <= present;
+  // A 258-byte match costs at least 2 bits, so no method expands beyond 1032:1. The decoder
+  // reads at most one 4 KB buffer (and a few bytes) past the compressed size.
+  uint64_t readable = uint64_t{m.compressedSize} + 2 * 4096;
+  if (readable > present)
+    readable = present;
+  return uint64_t{m.uncompressedSize} <= readable * 1032;
 }

@@ -97,9 +97,10 @@ int32_t zfsFileSize(PackedFile &file);
 void zfsBlockRead(PackedFile &file, void *buffer, int32_t count);
 void zfsClose(PackedFile &file);
 // False for a record open on a member whose stated size its data can't hold: a stored
-// member larger than its data, or a deflated one beyond what DEFLATE's best ratio (1032:1)
-// could make of the bytes the decoder may read. Whole-file loaders check it before they
-// allocate the stated size; disk files and closed records pass.
+// member larger than its data, or a compressed one beyond what DEFLATE's best ratio (1032:1)
+// could make of the bytes the decoder may read, and never more than the archive really has
+// after the member's data offset. Whole-file loaders check it before they allocate the
+// stated size; disk files and closed records pass.
 bool zfsSizeIsPossible(const PackedFile &file);
 
 // ---- deflate -----------------------------------------------------------------------------

@@ -13,10 +13,13 @@
 bool zfsIsLooseFile(const char *name);
 
 // Opens an existing file for reading only, without keeping others from reading or writing
-// it. Returns 0 with *handle (positive) and *size (its size in bytes; 0 for anything but a
-// regular file), or our code: 2 missing, 3 missing directory, 4 no handles left, 5 refused
-// (a directory too), and so on.
-int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size);
+// it. Returns 0 with *handle (positive), or our code: 2 missing, 3 missing directory, 4 no
+// handles left, 5 refused, and so on.
+int32_t zfsOpenFile(const char *name, int *handle);
+
+// The same for an archive, which must not be a directory (5), with *size its size in bytes
+// (0 for anything but a regular file).
+int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size);
 
 // The open file's current size in bytes: 0 and *size, or our code.
 int32_t zfsFileBytes(int handle, uint64_t *size);

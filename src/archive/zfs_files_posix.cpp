@@ -85,7 +85,7 @@ bool zfsIsLooseFile(const char *name) {
   return stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size) {
+int32_t zfsOpenFile(const char *name, int *handle) {
   // Read-only: a file on a read-only mount or without write permission must still load.
   // Non-blocking, so that a FIFO put in the file's place cannot hang the open.
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -100,12 +100,20 @@ int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size) {
       return zfsErrorFromErrno(err);
     fd = moved;
   }
+  *handle = fd;
+  return 0;
+}
+
+int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size) {
+  int fd = -1;
+  int32_t code = zfsOpenFile(name, &fd);
+  if (code != 0)
+    return code;
   struct stat st;
-  int32_t code = 0;
   if (fstat(fd, &st) != 0) {
     code = zfsErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
-    code = kErrorAccessDenied; // a directory is no file to read
+    code = kErrorAccessDenied; // a directory is no archive
   }
   if (code != 0) {
     close(fd);

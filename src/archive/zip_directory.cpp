@@ -109,7 +109,7 @@ DataArchive *zfsOpenArchive(std::string_view path) {
   CopyName(name, path);
   int fd = -1;
   uint64_t size = 0;
-  int32_t code = zfsOpenFile(name, &fd, &size); // a directory is no archive: 5
+  int32_t code = zfsOpenArchiveFile(name, &fd, &size);
   if (code != 0) {
     Unlink(archive);
     delete archive;

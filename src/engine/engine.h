@@ -40,14 +40,16 @@ void DrawSingleObject(const Scene& scene, float time, int32_t objectIndex, float
 void DrawSceneWire(const Scene& scene, float time);
 
 // ---- loaders -----------------------------------------------------------------------------
-// Reads one .kvo file through the archive file system. A missing or malformed file is
-// rejected as a whole: the scene is left empty, false is returned and *error (when given)
-// names the file and the fault.
+// Reads one .kvo file through the archive file system. A missing, unreadable or malformed
+// file, or one whose counts ask for more memory than there is, is rejected as a whole: the
+// scene is left empty, false is returned and *error (when given) names the file and the fault.
 bool LoadScene(Scene& scene, std::string_view name, std::string* error = nullptr);
 
-// A missing, unreadable or short image still gives a texture of the requested size, black
-// where the file has no bytes, and a warning on stderr that names the file. A size that is not
-// usable (not positive, or a side above 8192) uploads nothing and leaves id unchanged.
+// A missing, unreadable, short or unallocatable image still gives a texture of the requested
+// size, black where the file has no bytes, and a warning on stderr that names the file. So does
+// a name that is no plain file name (a folder part, "." or "..", a NUL or control byte): such a
+// file is never opened. A size that is not usable (not positive, or a side above 8192) uploads
+// nothing and leaves id unchanged.
 void LoadTexture(std::string_view name, TextureId& id);
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id);
 void LoadSceneTextures(Scene& scene);

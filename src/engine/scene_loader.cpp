@@ -1,6 +1,7 @@
 #include "archive/zfs.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "engine/load_memory.h"
 
 #include <cstring>
 #include <string>
@@ -80,13 +81,21 @@ struct Reader {
     return true;
   }
 
+  // `count` elements for data read from the file; running out of memory fails the load.
+  template <typename Array> bool Allocate(Array& out, uint64_t count, uint64_t elementSize,
+                                          const char* what) {
+    if (AllocateForData(out, count))
+      return true;
+    return Fail(std::string("not enough memory for the ") + what + " (" +
+                std::to_string(count * elementSize) + " bytes)");
+  }
+
   // `count` records of 32-bit little-endian words into an array of T.
   template <typename T> bool Array(SharedArray<T>& out, int32_t count, const char* what) {
     static_assert(sizeof(T) % 4 == 0, "records of 32-bit words");
     uint64_t bytes = uint64_t(count) * sizeof(T);
-    if (!Need(bytes, what))
+    if (!Need(bytes, what) || !Allocate(out, uint64_t(count), sizeof(T), what))
       return false;
-    out = MakeSharedArray<T>(size_t(count));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (bytes)
       std::memcpy(out->data(), data + pos, size_t(bytes));
@@ -102,9 +111,10 @@ struct Reader {
   }
 
   bool Bytes(SharedArray<uint8_t>& out, uint64_t bytes, const char* what) {
-    if (!Need(bytes, what))
+    if (!Need(bytes, what) || !Allocate(out, bytes, 1, what))
       return false;
-    out = std::make_shared<std::vector<uint8_t>>(data + pos, data + pos + bytes);
+    if (bytes)
+      std::memcpy(out->data(), data + pos, size_t(bytes));
     pos += size_t(bytes);
     return true;
   }
@@ -121,7 +131,9 @@ std::string Where(const char* kind, int32_t index) {
 bool ParseMaterials(Reader& in, Scene& scene) {
   if (!in.Count(scene.materialCount, kMaterialBytes, "material count"))
     return false;
-  scene.materials.resize(size_t(scene.materialCount));
+  if (!in.Allocate(scene.materials, uint64_t(scene.materialCount), sizeof(SceneMaterial),
+                   "materials"))
+    return false;
   for (int32_t i = 0; i < scene.materialCount; ++i) {
     SceneMaterial& m = scene.materials[size_t(i)];
     m.nameLength = in.data[in.pos++];
@@ -142,7 +154,8 @@ bool ParseCameras(Reader& in, Scene& scene) {
   const uint64_t perCamera = 4 + uint64_t(scene.trackLength) * (12 + 12 + 4);
   if (!in.Count(scene.cameraCount, perCamera, "camera count"))
     return false;
-  scene.cameras.resize(size_t(scene.cameraCount));
+  if (!in.Allocate(scene.cameras, uint64_t(scene.cameraCount), sizeof(SceneCamera), "cameras"))
+    return false;
   for (SceneCamera& c : scene.cameras) {
     if (!in.F32(c.fov, "camera") || !in.Array(c.eyeTrack, scene.trackLength, "camera track") ||
         !in.Array(c.targetTrack, scene.trackLength, "camera track") ||
@@ -192,7 +205,8 @@ bool Parse(Reader& in, Scene& scene) {
       !ParseCameras(in, scene) ||
       !in.Count(scene.objectCount, kMinObjectBytes, "object count"))
     return false;
-  scene.objects.resize(size_t(scene.objectCount));
+  if (!in.Allocate(scene.objects, uint64_t(scene.objectCount), sizeof(SceneObject), "objects"))
+    return false;
   for (int32_t i = 0; i < scene.objectCount; ++i) {
     // The loading display advances once per object, as the object is read.
     LoadingTick();
@@ -228,10 +242,13 @@ bool LoadScene(Scene& scene, std::string_view name, std::string* error) {
     zfsIOResult();
   } else {
     int32_t size = zfsFileSize(file);
-    zfsIOResult();
-    bytes.resize(size > 0 ? size_t(size) : 0);
-    zfsBlockRead(file, bytes.data(), int32_t(bytes.size()));
     code = zfsIOResult();
+    if (code == 0 && !AllocateForData(bytes, size > 0 ? uint64_t(size) : 0)) {
+      fault = "not enough memory for the file (" + std::to_string(size) + " bytes)";
+    } else if (code == 0) {
+      zfsBlockRead(file, bytes.data(), int32_t(bytes.size()));
+      code = zfsIOResult();
+    }
     if (code != 0)
       fault = std::string("cannot read (") + zfsErrorText(code) + ")";
     zfsClose(file);

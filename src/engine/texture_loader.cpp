@@ -1,6 +1,7 @@
 #include "archive/zfs.h"
 #include "engine/console.h"
 #include "engine/engine.h"
+#include "engine/load_memory.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -16,49 +17,95 @@ namespace {
 // can't overflow.
 constexpr int32_t kMaxSide = 8192;
 
-void TextureLine(std::string_view fileName) {
-  if (DebugMode)
-    ConsoleLine(std::string(kDebugMark) + "KVO: load texture :" + std::string(fileName));
+// A texture name names one file of the data folder or one archive member: nothing with a
+// folder part, "." or "..", and no NUL or control byte (a NUL would cut the name short).
+bool IsPlainFileName(std::string_view name) {
+  if (name == "." || name == "..")
+    return false;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\')
+      return false;
+  }
+  return true;
 }
 
-// Reads the whole file and uploads its first width × height × 3 bytes. A missing, unreadable or
-// short file still gives a texture of the right size, the missing part black, and a warning on
-// stderr names the file: the demo runs on, but the fault is not hidden.
-void LoadImageFile(const std::string& fileName, int32_t width, int32_t height, TextureId& id) {
+// The name as console and warning lines show it: control bytes (NUL too) as \xNN.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void TextureLine(std::string_view fileName) {
+  if (DebugMode)
+    ConsoleLine(std::string(kDebugMark) + "KVO: load texture :" + Shown(fileName));
+}
+
+// Reads the whole file and uploads its first width × height × 3 bytes. A missing, unreadable,
+// short or unallocatable file, or a name that is no plain file name, still gives a texture of
+// the right size, the missing part black, and a warning on stderr names the file: the demo
+// runs on, but the fault is not hidden.
+void LoadImageFile(const std::string& fileName, bool plainName, int32_t width, int32_t height,
+                   TextureId& id) {
+  const std::string shown = Shown(fileName);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
     std::fprintf(stderr, "texture %s: image size %dx%d is not usable, not loaded\n",
-                 fileName.c_str(), static_cast<int>(width), static_cast<int>(height));
+                 shown.c_str(), static_cast<int>(width), static_cast<int>(height));
     return;
   }
   const size_t needed = size_t(width) * size_t(height) * 3;
 
-  PackedFile file{};
-  zfsAssign(file, fileName);
-  zfsReset(file, 1);
-  int32_t code = zfsIOResult();
+  std::string fault;  // why the whole picture is black
   int32_t size = 0;
   std::vector<uint8_t> pixels;
-  if (code == 0) {
-    // A member whose stated size its data cannot hold reads as empty: no huge allocation.
-    size = zfsSizeIsPossible(file) ? zfsFileSize(file) : 0;
-    zfsIOResult();
-    if (size < 0)
-      size = 0;
-    // Zero-filled beyond the file, so a short file is padded with black.
-    pixels.assign(size_t(size) > needed ? size_t(size) : needed, 0);
-    zfsBlockRead(file, pixels.data(), size);
-    code = zfsIOResult();
-    TextureBytesLoaded += size;
-    zfsClose(file);
-    zfsIOResult();
+  if (!plainName) {
+    fault = "not a plain file name";
   } else {
-    pixels.assign(needed, 0);
+    PackedFile file{};
+    zfsAssign(file, fileName);
+    zfsReset(file, 1);
+    int32_t code = zfsIOResult();
+    if (code == 0) {
+      // A member whose stated size its data cannot hold reads as empty: no huge allocation.
+      size = zfsSizeIsPossible(file) ? zfsFileSize(file) : 0;
+      code = zfsIOResult();
+      if (size < 0)
+        size = 0;
+      // Zero-filled beyond the file, so a short file is padded with black.
+      if (code == 0 && !AllocateForData(pixels, std::max(uint64_t(size), uint64_t(needed)))) {
+        fault = "not enough memory for its " + std::to_string(size) + " bytes";
+        size = 0;
+      } else if (code == 0) {
+        zfsBlockRead(file, pixels.data(), size);
+        code = zfsIOResult();
+        TextureBytesLoaded += size;
+      }
+      zfsClose(file);
+      zfsIOResult();
+    }
+    if (code != 0)
+      fault = zfsErrorText(code);
+  }
+  if (pixels.size() < needed && !AllocateForData(pixels, needed)) {
+    std::fprintf(stderr, "texture %s: not enough memory for a %dx%d image, not loaded\n",
+                 shown.c_str(), static_cast<int>(width), static_cast<int>(height));
+    return;
   }
 
-  if (code != 0)
-    std::fprintf(stderr, "texture %s: %s, using black\n", fileName.c_str(), zfsErrorText(code));
+  if (!fault.empty())
+    std::fprintf(stderr, "texture %s: %s, using black\n", shown.c_str(), fault.c_str());
   else if (size_t(size) < needed)
-    std::fprintf(stderr, "texture %s: %d of %zu bytes, the rest is black\n", fileName.c_str(),
+    std::fprintf(stderr, "texture %s: %d of %zu bytes, the rest is black\n", shown.c_str(),
                  static_cast<int>(size), needed);
   UploadTexture(pixels.data(), width, height, id);
 }
@@ -80,7 +127,7 @@ void LoadTexture(std::string_view name, TextureId& id) { LoadTextureSized(name, 
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id) {
   LoadingTick();
   TextureLine(name);
-  LoadImageFile(std::string(name), width, height, id);
+  LoadImageFile(std::string(name), IsPlainFileName(name), width, height, id);
 }
 
 void LoadSceneTextures(Scene& scene) {
@@ -92,6 +139,6 @@ void LoadSceneTextures(Scene& scene) {
     LoadingTick();
     const std::string fileName = material.Name() + ".raw";
     TextureLine(fileName);
-    LoadImageFile(fileName, 256, 256, material.textureId);
+    LoadImageFile(fileName, IsPlainFileName(material.Name()), 256, 256, material.textureId);
   }
 }

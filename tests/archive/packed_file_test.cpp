@@ -498,6 +498,37 @@ TEST_F(PackedFileTest, LoadPackedMemberRefusesImpossibleSizes) {
   }
 }
 
+// A header can claim any compressed size; what a member can hold is bounded by the bytes the
+// archive really has after its data offset. The first case is a 54-byte archive whose one
+// member states 0xFFFFFFF0 compressed bytes and 2^31 - 1 uncompressed ones.
+TEST_F(PackedFileTest, SizeGuardCountsOnlyTheBytesTheArchiveHas) {
+  const std::string name = "vorlanix.raw";
+  Bytes data = vxtest::RawDeflate(ToBytes("lie"));
+  data.resize(54 - 30 - name.size(), 0); // padding after the final block is never decoded
+  const uint32_t most = static_cast<uint32_t>(data.size()) * 1032;
+  struct Case {
+    uint32_t stated;
+    int32_t code;
+  };
+  const Case cases[] = {{0x7FFFFFFFu, kErrorBadZip}, {most + 1, kErrorBadZip}, {most, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stated);
+    vxtest::ZipBuilder zip;
+    zip.AddRaw(name, 8, 0xFFFFFFF0u, c.stated, data);
+    ASSERT_EQ(zip.bytes.size(), 54u);
+    Register(zip, kErrorBadLocalHeader); // the next header would lie 4 GB further on
+    Bytes got = LoadPackedMember(name);
+    EXPECT_EQ(zfsIOResult(), c.code);
+    if (c.code != 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      ASSERT_EQ(got.size(), c.stated);
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + 3, "lie"));
+    }
+    zfsCloseArchives();
+  }
+}
+
 TEST_F(PackedFileTest, WithoutTheDataArchiveDiskFilesStillLoad) {
   OpenDataArchive("vorlanix.yip");
   EXPECT_EQ(zfsIOResult(), kErrorFileNotFound);

@@ -1,5 +1,6 @@
 // vorlanix-zfs, run as a user would.
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -7,6 +8,14 @@
 #include "tests/archive/zip_builder.h"
 
 using vxtest::Bytes;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -16,9 +25,11 @@ struct Result {
   std::string err;
 };
 
-Result RunTool(const std::string &args, const std::string &dir) {
+// `limits` goes before the tool, in the same shell: "ulimit -v 400000 && ".
+Result RunTool(const std::string &args, const std::string &dir, const std::string &limits = "") {
   std::string errPath = dir + "/stderr.txt";
-  std::string cmd = "cd '" + dir + "' && '" VX_ZFS_TOOL "' " + args + " 2>'" + errPath + "'";
+  std::string cmd =
+      "cd '" + dir + "' && " + limits + "'" VX_ZFS_TOOL "' " + args + " 2>'" + errPath + "'";
   FILE *p = popen(cmd.c_str(), "r");
   Result r;
   uint8_t buffer[65536];
@@ -83,6 +94,13 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
   zip.AddRaw("odd", 12, 3, 3, vxtest::ToBytes("abc"));
   zip.Finish();
   dir.Write("a.yip", zip.bytes);
+  // 54 bytes: one deflated member stating 0xFFFFFFF0 compressed and 2^31 - 1 plain bytes.
+  Bytes stream = vxtest::RawDeflate(vxtest::ToBytes("x"));
+  stream.resize(12, 0);
+  vxtest::ZipBuilder lie;
+  lie.AddRaw("vorlanix.raw", 8, 0xFFFFFFF0u, 0x7FFFFFFFu, stream);
+  ASSERT_EQ(lie.bytes.size(), 54u);
+  dir.Write("lie.yip", lie.bytes);
   struct Case {
     const char *args;
     const char *message;
@@ -91,6 +109,7 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
       {"cat a.yip missing.raw", "File not found"},
       {"cat nothere.yip x", "File not found"},
       {"cat a.yip odd", "Compression method not supported"},
+      {"cat lie.yip vorlanix.raw", "vorlanix.raw: Error in ZIP file"},
       {"list nothere.yip", "File not found"},
       {"list", "usage"},
   };
@@ -99,6 +118,43 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
     EXPECT_NE(r.status, 0) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     EXPECT_TRUE(r.out.empty() || std::string(c.args).rfind("list", 0) == 0);
+  }
+}
+
+// A file that one read can't deliver whole, or one there is no memory for, fails with a
+// message and writes nothing: it never comes out cut short and the tool never aborts.
+TEST(ZfsTool, TooLargeOrUnallocatableFilesFailWithAMessage) {
+  vxtest::TempDir dir;
+  vxtest::ZipBuilder zip;
+  // Enough data behind each member that the size guard (1032 bytes a byte) lets it through.
+  zip.AddRaw("over.raw", 8, 2100000, 0x80000000u, Bytes(2100000, 0));
+  zip.AddRaw("big.raw", 8, 611000, 600000000u, Bytes(611000, 0));
+  zip.AppendBytes({0x50, 0x4B, 0x01, 0x02});
+  dir.Write("a.yip", zip.bytes);
+  std::filesystem::resize_file(dir.Write("loose.raw", {}), uint64_t{1} << 31); // sparse
+  struct Case {
+    const char *name;
+    const char *message;
+    bool needsLimit; // shows only when memory runs out
+  };
+  const Case cases[] = {
+      {"over.raw", "over.raw: larger than 2147483647 bytes", false},
+      {"loose.raw", "loose.raw: larger than 2147483647 bytes", false},
+      {"big.raw", "big.raw: not enough memory", true},
+  };
+  for (const Case &c : cases) {
+#ifdef VX_ASAN
+    // The sanitizer reserves more address space than a limit leaves.
+    if (c.needsLimit)
+      continue;
+    const std::string limits;
+#else
+    const std::string limits = "ulimit -v 400000 && ";
+#endif
+    Result r = RunTool(std::string("cat a.yip ") + c.name, dir.path.string(), limits);
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.name;
   }
 }
 

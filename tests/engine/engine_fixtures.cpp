@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 Track RampTrack(int32_t count, Vec3 base) {
   Track track = MakeSharedArray<Vec3>(size_t(count));
@@ -103,3 +107,80 @@ void ResetEngineForTest(std::string* console) {
   SetConsoleCapture(console);
   zfsIOResult();
 }
+
+std::vector<uint8_t> OneMemberArchive(const std::string& name, uint16_t method,
+                                      const std::vector<uint8_t>& data, uint32_t stated) {
+  std::vector<uint8_t> zip;
+  auto u16 = [&](uint32_t v) {
+    zip.push_back(uint8_t(v));
+    zip.push_back(uint8_t(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  u32(0x04034B50);
+  u16(20);  // version
+  u16(0);   // flags
+  u16(method);
+  u32(0);  // time and date
+  u32(0);  // crc, never checked
+  u32(uint32_t(data.size()));
+  u32(stated);
+  u16(uint16_t(name.size()));
+  u16(0);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  u32(0x02014B50);  // the central directory ends the scan
+  return zip;
+}
+
+bool MemoryLimitsWork() {
+#if defined(_WIN32)
+  return false;  // no address-space limit to set, and no fork
+#elif defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
+
+#ifndef _WIN32
+int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0)
+    return -1;
+  if (child == 0) {
+    // The first field of statm is the address space in pages.
+    unsigned long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
+      _exit(125);
+    std::fclose(statm);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(headroom);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0)
+      _exit(126);
+    // An exception must not take the child back into the test runner: like an exception the
+    // program leaves uncaught, it ends the child with SIGABRT.
+    const int result = [&]() noexcept { return body(); }();
+    std::fflush(nullptr);
+    _exit(result);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child)
+    return -1;
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#else
+int RunUnderMemoryLimit(uint64_t, const std::function<int()>&) { return -1; }
+#endif

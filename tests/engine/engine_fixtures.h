@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,3 +45,21 @@ private:
 // Engine variables back to their start-up values, console captured into *console (may be
 // null), loading display inactive.
 void ResetEngineForTest(std::string* console = nullptr);
+
+// A ZIP archive of one member whose local header states `stated` uncompressed bytes, with
+// `data` (data.size() compressed bytes) behind it and a central directory signature after.
+std::vector<uint8_t> OneMemberArchive(const std::string& name, uint16_t method,
+                                      const std::vector<uint8_t>& data, uint32_t stated);
+
+// False under AddressSanitizer, which reserves more address space than any limit leaves and
+// ends the process when an allocation fails instead of reporting it.
+bool MemoryLimitsWork();
+
+// Runs `body` in a forked child whose address space may grow by `headroom` bytes beyond what
+// it holds already. Returns body's result, or 128 + the signal that ended the child (an
+// exception out of body ends it with SIGABRT).
+int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body);
+
+// engine_test only: while non-zero, every fstat of the test program fails with this errno,
+// a platform failure that no real file shows on demand.
+extern int FstatFailure;

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -290,37 +292,9 @@ TEST_F(SceneLoaderTest, ExtraBytesAfterTheTrailerAreIgnored) {
 
 namespace {
 
-// One stored member whose local header claims `stated` bytes while `data` follows it.
-std::vector<uint8_t> ArchiveWithLyingMember(const std::string& name,
-                                            const std::vector<uint8_t>& data, uint32_t stated) {
-  std::vector<uint8_t> zip;
-  auto u16 = [&](uint32_t v) {
-    zip.push_back(uint8_t(v));
-    zip.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u32(0x04034B50);
-  u16(10);  // version
-  u16(0);   // flags
-  u16(0);   // stored
-  u32(0);   // time and date
-  u32(0);   // crc, never checked
-  u32(uint32_t(data.size()));
-  u32(stated);
-  u16(uint16_t(name.size()));
-  u16(0);
-  zip.insert(zip.end(), name.begin(), name.end());
-  zip.insert(zip.end(), data.begin(), data.end());
-  u32(0x02014B50);  // the central directory ends the scan
-  return zip;
-}
-
 TEST_F(SceneLoaderTest, MemberClaimingMoreThanItsDataIsRefusedBeforeAllocating) {
-  dir.Write("lying.yip", ArchiveWithLyingMember("big.kvo", WriteSceneFile(SmallScene(1)),
-                                                0x7FFFFFF0u));
+  dir.Write("lying.yip",
+            OneMemberArchive("big.kvo", 0, WriteSceneFile(SmallScene(1)), 0x7FFFFFF0u));
   ASSERT_NE(zfsOpenArchive("lying.yip"), nullptr);
   Scene got;
   std::string error;
@@ -329,5 +303,64 @@ TEST_F(SceneLoaderTest, MemberClaimingMoreThanItsDataIsRefusedBeforeAllocating) 
   EXPECT_EQ(got.objectCount, 0);
   zfsCloseArchives();
 }
+
+// Memory that a file's sizes ask for and the machine can't give fails the load of that file,
+// with a message naming it; it never ends the program.
+TEST_F(SceneLoaderTest, MemoryThatCannotBeHadFailsTheLoad) {
+  if (!MemoryLimitsWork())
+    GTEST_SKIP() << "no memory limits under AddressSanitizer";
+  // A 611 KB member may well inflate to the 600 MB it states, but not under a 400 MB limit.
+  dir.Write("big.yip", OneMemberArchive("big.kvo", 8, std::vector<uint8_t>(611000), 600000000u));
+  ASSERT_NE(zfsOpenArchive("big.yip"), nullptr);
+  // Counts that the file can hold but whose records take far more room in memory: a camera
+  // of track length 0 is 4 bytes of file, an object 15.
+  auto counts = [](int32_t cameras, int32_t objects) {
+    std::vector<uint8_t> b(12 + size_t(cameras) * 4 + 4 + size_t(objects) * 15 + 4);
+    PutI32(b, 8, cameras);
+    PutI32(b, 12 + size_t(cameras) * 4, objects);
+    return b;
+  };
+  dir.Write("cameras.kvo", counts(2000000, 0));  // 8 MB of file, over 100 MB of cameras
+  dir.Write("objects.kvo", counts(0, 600000));   // 9 MB of file, over 90 MB of objects
+  struct Case {
+    const char* name;
+    uint64_t headroom;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"big.kvo", 400u << 20, "big.kvo: not enough memory for the file (600000000 bytes)"},
+      {"cameras.kvo", 48u << 20, "cameras.kvo: not enough memory for the cameras"},
+      {"objects.kvo", 48u << 20, "objects.kvo: not enough memory for the objects"},
+  };
+  for (const Case& c : cases) {
+    const int result = RunUnderMemoryLimit(c.headroom, [&] {
+      Scene got;
+      std::string error;
+      const bool loaded = LoadScene(got, c.name, &error);
+      if (loaded || error.find(c.fault) == std::string::npos || got.objectCount != 0) {
+        std::fprintf(stderr, "%s: loaded %d, error '%s'\n", c.name, int(loaded), error.c_str());
+        return 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(result, 0) << c.name;
+  }
+  zfsCloseArchives();
+}
+
+#ifndef _WIN32 // failing_fstat.cpp
+// A failure of the platform while asking for the file's size is reported as what it is, not
+// as a file that ends early.
+TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
+  dir.Write("a.kvo", WriteSceneFile(SmallScene(1)));
+  Scene got;
+  std::string error;
+  FstatFailure = EIO;
+  const bool loaded = LoadScene(got, "a.kvo", &error);
+  FstatFailure = 0;
+  EXPECT_FALSE(loaded);
+  EXPECT_THAT(error, HasSubstr("a.kvo: cannot read (Device read fault)"));
+}
+#endif
 
 }  // namespace

@@ -18,10 +18,10 @@ struct ToolRun {
   std::string out;
 };
 
-// stdout and stderr together, and the exit status.
-ToolRun RunTool(const std::string& args) {
+// stdout and stderr together, and the exit status. `limits` runs first in the same shell.
+ToolRun RunTool(const std::string& args, const std::string& limits = "") {
   ToolRun run{-1, {}};
-  std::string command = std::string(VX_SCENE_TOOL) + " " + args + " 2>&1";
+  std::string command = limits + std::string(VX_SCENE_TOOL) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return run;
@@ -85,6 +85,18 @@ TEST_F(SceneToolTest, RefusesBrokenInput) {
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_THAT(run.out, HasSubstr(c.message)) << c.args;
   }
+}
+
+// A scene whose stated size there is no memory for ends the tool with the loader's message
+// and exit code 1, never with an abort.
+TEST_F(SceneToolTest, MemoryThatCannotBeHadEndsWithTheMessage) {
+  if (!MemoryLimitsWork())
+    GTEST_SKIP() << "no memory limits under AddressSanitizer";
+  // A 611 KB member may well inflate to the 600 MB it states, but not under a 400 MB limit.
+  dir.Write("big.yip", OneMemberArchive("big.kvo", 8, std::vector<uint8_t>(611000), 600000000u));
+  ToolRun run = RunTool("info big.kvo --archive big.yip", "ulimit -v 400000 && ");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("big.kvo: not enough memory for the file (600000000 bytes)"));
 }
 
 }  // namespace

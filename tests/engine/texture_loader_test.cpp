@@ -1,3 +1,4 @@
+#include "archive/zfs.h"
 #include "engine/console.h"
 #include "engine/recording.h"
 #include "gl_recorder/gl_recorder.h"
@@ -5,7 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -157,5 +164,117 @@ TEST_F(TextureLoaderTest, SceneWithoutMaterialsDoesNothing) {
   EXPECT_TRUE(console.empty());
   EXPECT_TRUE(GlCalls().empty());
 }
+
+// A material name names a file of the data folder, never a path: a name that leads elsewhere or
+// that a NUL would cut short gets a black texture and a warning, and the file it would reach is
+// never read. The console line shows control bytes as \xNN. Plain names, those of the default
+// data set among them, load as before.
+TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
+  DebugMode = true;
+  struct Case {
+    std::string name;   // the material's name
+    std::string file;   // the file it would reach, from the folder "data"
+    std::string shown;  // in the console line and the warning
+    bool refused;
+    bool member = false;  // the file is an archive member (a loose file would be hidden)
+  };
+  const Case cases[] = {
+      {"../up", "../up.raw", "../up.raw", true},
+      {"a/b", "a/b.raw", "a/b.raw", true},
+      {"a\\b", "a\\b.raw", "a\\b.raw", true},
+      {std::string("ab\0cd", 5), "ab", "ab\\x00cd.raw", true},
+      {"t\tb", "t\tb.raw", "t\\x09b.raw", true},
+      {"x\x7F", "x\x7F.raw", "x\\x7F.raw", true},
+      {".", "..raw", "..raw", true, true},
+      {"..", "...raw", "...raw", true, true},
+      {"floor2", "floor2.raw", "floor2.raw", false},
+      {"screen0", "screen0.raw", "screen0.raw", false},
+      {"d1tex", "d1tex.raw", "d1tex.raw", false},
+      {"a.b c", "a.b c.raw", "a.b c.raw", false},
+      {"x..y", "x..y.raw", "x..y.raw", false},
+      {"..x", "..x.raw", "..x.raw", false, true},
+      {"stra\xE1" "e", "stra\xE1" "e.raw", "stra\xE1" "e.raw", false},  // code page 437
+  };
+  std::filesystem::create_directories(dir.path() + "/data/a");
+  Scene scene;
+  std::string expectedConsole;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SceneMaterial m;
+    m.nameLength = uint8_t(cases[i].name.size());
+    std::copy(cases[i].name.begin(), cases[i].name.end(), m.name);
+    scene.materials.push_back(m);
+    const std::vector<uint8_t> image = Pattern(196608, uint8_t(i + 1));
+    if (cases[i].member) {
+      const std::string archive = "data/" + std::to_string(i) + ".yip";
+      dir.Write(archive, OneMemberArchive(cases[i].file, 0, image, uint32_t(image.size())));
+      ASSERT_NE(zfsOpenArchive(archive), nullptr);
+    } else {
+      dir.Write("data/" + cases[i].file, image);
+    }
+    expectedConsole += "[\xFE]KVO: load texture :" + cases[i].shown + "\r\n";
+  }
+  SyncSceneCounts(scene);
+  ASSERT_EQ(chdir("data"), 0);
+  testing::internal::CaptureStderr();
+  LoadSceneTextures(scene);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(".."), 0);
+
+  EXPECT_EQ(console, expectedConsole);
+  std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+  ASSERT_EQ(images.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(images[i].data, c.refused ? std::vector<uint8_t>(196608, 0)
+                                        : Pattern(196608, uint8_t(i + 1)));
+    const std::string warning = "texture " + c.shown + ": not a plain file name, using black";
+    EXPECT_EQ(warnings.find(warning) != std::string::npos, c.refused) << warnings;
+  }
+  EXPECT_EQ(warnings.find('\0'), std::string::npos);
+  zfsCloseArchives();
+}
+
+// Memory that a file's size asks for and the machine can't give leaves the texture black, with
+// a warning naming the file; it never ends the program.
+TEST_F(TextureLoaderTest, MemoryThatCannotBeHadGivesBlack) {
+  if (!MemoryLimitsWork())
+    GTEST_SKIP() << "no memory limits under AddressSanitizer";
+  // A 611 KB member may well inflate to the 600 MB it states, but not under a 400 MB limit.
+  dir.Write("big.yip", OneMemberArchive("big.raw", 8, std::vector<uint8_t>(611000), 600000000u));
+  ASSERT_NE(zfsOpenArchive("big.yip"), nullptr);
+  const int result = RunUnderMemoryLimit(400u << 20, [] {
+    testing::internal::CaptureStderr();
+    TextureId id = 0;
+    LoadTexture("big.raw", id);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+    const bool black = images.size() == 1 && images[0].data == std::vector<uint8_t>(196608, 0);
+    if (!black || id == 0 ||
+        warnings.find("texture big.raw: not enough memory for its 600000000 bytes, using black") ==
+            std::string::npos) {
+      std::fprintf(stderr, "black %d, id %u, warnings: %s\n", int(black), id, warnings.c_str());
+      return 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  zfsCloseArchives();
+}
+
+#ifndef _WIN32 // failing_fstat.cpp
+// A failure of the platform while asking for the file's size is named in the warning.
+TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
+  dir.Write("img.gr", Pattern(24576, 1));
+  TextureId id = 0;
+  testing::internal::CaptureStderr();
+  FstatFailure = EIO;
+  LoadTextureSized("img.gr", 256, 32, id);
+  FstatFailure = 0;
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("texture img.gr: Device read fault, using black"));
+  EXPECT_EQ(GlCallsNamed("glTexImage2D").at(0).data, std::vector<uint8_t>(24576, 0));
+}
+#endif
 
 }  // namespace

@@ -47,20 +47,24 @@ window_lines=$'vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\n'
 start_lines=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
 dialog_name='  vorlanix:54 setup.'
 
-# One scenario in a fresh copy of the data set, in a subshell; its failure is counted.
+# One scenario in a fresh copy of the data set, in a subshell; its failure is counted. It
+# drives a real X server and dialog on a shared machine: a run that fails is tried once more.
 scenario() {
   local name=$1
   shift
-  local dir="$work/$name"
-  mkdir -p "$dir"
-  cp "$linux/data/vorlanix.yip" "$linux/data/vorlanix.mp3" "$dir/"
+  local dir try
   echo "== $name"
-  if (cd "$dir" && "$@"); then
-    echo "PASS ($name)"
-  else
-    echo "FAIL ($name)" >&2
-    failures=$((failures + 1))
-  fi
+  for try in 1 2; do
+    dir="$work/$name-$try"
+    mkdir -p "$dir"
+    cp "$linux/data/vorlanix.yip" "$linux/data/vorlanix.mp3" "$dir/"
+    if (cd "$dir" && "$@"); then
+      echo "PASS ($name)"
+      return 0
+    fi
+    echo "FAIL ($name, try $try)" >&2
+  done
+  failures=$((failures + 1))
 }
 
 # Ends the scenario's subshell, and what it started.

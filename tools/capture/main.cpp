@@ -9,11 +9,13 @@
 #include "platform/platform.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/png_writer.h"
+#include "tools/common/command_line.h"
 
 #include <GL/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,90 +39,78 @@ struct Options {
   double to = -1;
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: vorlanix-capture [--data DIR] [--size WxH] [--fps N]\n"
-               "         --out DIR --from SECONDS --to SECONDS      frames as PNG files\n"
-               "         --video FILE.mp4 --from SECONDS --to SECONDS  (needs ffmpeg)\n"
-               "         --sheet FILE.png --at S1,S2,... [--columns N]  one contact sheet\n");
+const char kUsage[] =
+    "usage: vorlanix-capture [--data DIR] [--size WxH] [--fps N]\n"
+    "         --out DIR --from SECONDS --to SECONDS      frames as PNG files\n"
+    "         --video FILE.mp4 --from SECONDS --to SECONDS  (needs ffmpeg)\n"
+    "         --sheet FILE.png --at S1,S2,... [--columns N]  one contact sheet\n"
+    "Renders the show offline, the music position advancing by 176400 / fps bytes a frame.\n"
+    "  --data DIR   the folder holding vorlanix.yip and vorlanix.mp3 (default: here)\n"
+    "  --size WxH   frame size, 16 to 4096 pixels each way (default 640x480)\n"
+    "  --fps N      frames per second of music, 1 to 240 (default 25)\n"
+    "  -h, --help   print this help\n"
+    "  --version    print the version\n";
+
+// A number that is the whole of `text`.
+bool ParseNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(value);
 }
 
-bool ParseSize(const char* text, int& w, int& h) {
-  return std::sscanf(text, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 4096 &&
-         h <= 4096;
-}
-
-bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    auto need = [&]() {
-      if (!v) {
-        std::fprintf(stderr, "vorlanix-capture: %s needs a value\n", a.c_str());
-        return false;
-      }
-      ++i;
-      return true;
+void ParseOptions(int argc, char** argv, Options& o) {
+  ToolCommandLine line{"vorlanix-capture", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv,
+                       {{"--data", true}, {"--size", true}, {"--fps", true}, {"--out", true},
+                        {"--video", true}, {"--sheet", true}, {"--columns", true},
+                        {"--from", true}, {"--to", true}, {"--at", true}});
+  ToolExpectOperands(line, 0, 0);
+  for (const auto& option : line.options) {
+    const std::string& name = option.first;
+    const std::string& v = option.second;
+    const auto bad = [&](const char* expected) {
+      ToolUsageError(line, name + " " + v + ": expected " + expected);
     };
-    if (a == "--size") {
-      if (!need() || !ParseSize(v, o.settings.width, o.settings.height))
-        return false;
-    } else if (a == "--fps") {
-      if (!need())
-        return false;
-      o.settings.fps = std::atoi(v);
-      if (o.settings.fps < 1 || o.settings.fps > 240)
-        return false;
-    } else if (a == "--data") {
-      if (!need())
-        return false;
-      o.data = v;
-    } else if (a == "--out") {
-      if (!need())
-        return false;
-      o.out = v;
-    } else if (a == "--video") {
-      if (!need())
-        return false;
-      o.video = v;
-    } else if (a == "--sheet") {
-      if (!need())
-        return false;
-      o.sheet = v;
-    } else if (a == "--columns") {
-      if (!need())
-        return false;
-      o.columns = std::max(1, std::atoi(v));
-    } else if (a == "--from") {
-      if (!need())
-        return false;
-      o.from = std::atof(v);
-    } else if (a == "--to") {
-      if (!need())
-        return false;
-      o.to = std::atof(v);
-    } else if (a == "--at") {
-      if (!need())
-        return false;
-      for (const char* p = v; *p;) {
-        char* end = nullptr;
-        double s = std::strtod(p, &end);
-        if (end == p)
-          return false;
-        o.at.push_back(s);
-        p = *end == ',' ? end + 1 : end;
-      }
+    double number = 0;
+    int used = 0;
+    if (name == "--size") {
+      if (std::sscanf(v.c_str(), "%dx%d%n", &o.settings.width, &o.settings.height, &used) != 2 ||
+          used != static_cast<int>(v.size()) ||
+          std::min(o.settings.width, o.settings.height) < 16 ||
+          std::max(o.settings.width, o.settings.height) > 4096)
+        bad("WIDTHxHEIGHT, 16 to 4096 each");
+    } else if (name == "--fps" || name == "--columns") {
+      const double most = name == "--fps" ? 240 : 1000;
+      if (!ParseNumber(v, number) || number != std::floor(number) || number < 1 || number > most)
+        bad(name == "--fps" ? "a whole number from 1 to 240" : "a whole number from 1 to 1000");
+      (name == "--fps" ? o.settings.fps : o.columns) = static_cast<int>(number);
+    } else if (name == "--from" || name == "--to") {
+      if (!ParseNumber(v, number) || number < 0)
+        bad("seconds, 0 or more");
+      (name == "--from" ? o.from : o.to) = number;
+    } else if (name == "--at") {
+      o.at.clear();
+      size_t pos = 0;
+      do {
+        const size_t comma = std::min(v.find(',', pos), v.size());
+        if (!ParseNumber(v.substr(pos, comma - pos), number) || number < 0)
+          bad("seconds separated by commas");
+        o.at.push_back(number);
+        pos = comma + 1;
+      } while (pos <= v.size());
     } else {
-      std::fprintf(stderr, "vorlanix-capture: unknown option %s\n", a.c_str());
-      return false;
+      (name == "--data" ? o.data : name == "--out" ? o.out : name == "--video" ? o.video : o.sheet) =
+          v;
     }
   }
-  const int modes = !o.out.empty() + !o.video.empty() + !o.sheet.empty();
-  if (modes != 1)
-    return false;
-  if (!o.sheet.empty())
-    return !o.at.empty();
-  return o.to >= o.from && o.from >= 0;
+  if (!o.out.empty() + !o.video.empty() + !o.sheet.empty() != 1)
+    ToolUsageError(line, "give one of --out, --video and --sheet");
+  if (!o.sheet.empty() && o.at.empty())
+    ToolUsageError(line, "--sheet needs --at");
+  if (o.sheet.empty() && o.to < 0)
+    ToolUsageError(line, "--out and --video need --to");
+  if (o.sheet.empty() && o.to < o.from)
+    ToolUsageError(line, "--to is before --from");
 }
 
 // The loading part of the start-up, without dialog, window or music.
@@ -163,10 +153,7 @@ std::string FramePath(const std::string& dir, int64_t frame) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseOptions(argc, argv, o)) {
-    Usage();
-    return 2;
-  }
+  ParseOptions(argc, argv, o);
   // Paths given relative to where we were started stay valid after changing to the data.
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd))
@@ -179,7 +166,7 @@ int main(int argc, char** argv) {
   absolute(o.video);
   absolute(o.sheet);
   if (chdir(o.data.c_str()) != 0) {
-    std::fprintf(stderr, "vorlanix-capture: cannot enter %s\n", o.data.c_str());
+    std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
     return 1;
   }
   std::string music = std::string(o.data[0] == '/' ? "" : std::string(cwd) + "/") + o.data +

@@ -6,6 +6,7 @@
 // vertices. A file the demo would reject prints the loader's message and exits with 1.
 #include "archive/zfs.h"
 #include "engine/engine.h"
+#include "tools/common/command_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +15,13 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: vorlanix-scene info FILE [--archive ARCHIVE]\n");
-  return 2;
-}
+const char kUsage[] =
+    "usage: vorlanix-scene info FILE [--archive ARCHIVE]\n"
+    "Loads the scene FILE the way the demo does and prints its counts, track length,\n"
+    "materials, objects and bounds, or the loader's reason for rejecting it.\n"
+    "      --archive ARCHIVE  read FILE from this archive (a loose FILE here still wins)\n"
+    "  -h, --help             print this help\n"
+    "      --version          print the version\n";
 
 const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
 
@@ -69,22 +73,14 @@ void PrintScene(const Scene& scene, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "info") != 0)
-    return Usage();
-  std::string file, archive;
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--archive") == 0) {
-      if (++i >= argc)
-        return Usage();
-      archive = argv[i];
-    } else if (file.empty()) {
-      file = argv[i];
-    } else {
-      return Usage();
-    }
-  }
-  if (file.empty())
-    return Usage();
+  ToolCommandLine line{"vorlanix-scene", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {{"--archive", true}});
+  ToolCommand(line, {"info"});
+  ToolExpectOperands(line, 2, 2);
+  const std::string file = line.operands[1];
+  std::string archive;
+  for (const auto& option : line.options)
+    archive = option.second;
 
   InitEngineState();
   if (!archive.empty()) {

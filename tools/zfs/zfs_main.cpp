@@ -5,19 +5,22 @@
 // current directory wins over the member, exactly as it does for the demo.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "archive/zfs.h"
+#include "tools/common/command_line.h"
 
 namespace {
 
-int Usage() {
-  fprintf(stderr, "usage: vorlanix-zfs list ARCHIVE\n"
-                  "       vorlanix-zfs cat ARCHIVE NAME\n");
-  return 2;
-}
+const char kUsage[] = "usage: vorlanix-zfs list ARCHIVE\n"
+                      "       vorlanix-zfs cat ARCHIVE NAME\n"
+                      "Lists the members of a vorlanix data archive, or writes the file NAME to\n"
+                      "stdout as the demo reads it (a loose file NAME here wins over the member).\n"
+                      "  -h, --help     print this help\n"
+                      "      --version  print the version\n";
 
 int Fail(const char *what, int32_t code) {
   fprintf(stderr, "vorlanix-zfs: %s: %s (%d)\n", what, zfsErrorText(code), code);
@@ -82,7 +85,27 @@ int Cat(const char *path, const char *name) {
     return Fail(name, code);
   if (!zfsSizeIsPossible(file))
     return Fail(name, kErrorBadZip);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size == INT32_MAX) {
+    // zfsFileSize stops at 2^31 - 1 records: counted in pairs of bytes, a file of 2^31 bytes
+    // or more has 2^30 records or more. Such a file would come out cut, so it is refused.
+    zfsReset(file, 2);
+    int32_t pairs = zfsFileSize(file);
+    zfsReset(file, 1);
+    if ((code = zfsIOResult()) != 0)
+      return Fail(name, code);
+    if (pairs >= (1 << 30)) {
+      fprintf(stderr, "vorlanix-zfs: %s: larger than %d bytes, the most one read delivers\n", name,
+              INT32_MAX);
+      return 1;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc &) {
+    fprintf(stderr, "vorlanix-zfs: %s: not enough memory for its %d bytes\n", name, size);
+    return 1;
+  }
   zfsBlockRead(file, bytes.data(), size); // one block: one decode of a deflated member
   code = zfsIOResult();
   zfsClose(file);
@@ -98,9 +121,13 @@ int Cat(const char *path, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "list") == 0)
-    return List(argv[2]);
-  if (argc == 4 && strcmp(argv[1], "cat") == 0)
-    return Cat(argv[2], argv[3]);
-  return Usage();
+  ToolCommandLine line{"vorlanix-zfs", kUsage, {}, {}};
+  ParseToolCommandLine(line, argc, argv, {});
+  const std::vector<std::string> &args = line.operands;
+  if (ToolCommand(line, {"list", "cat"}) == "list") {
+    ToolExpectOperands(line, 2, 2);
+    return List(args[1].c_str());
+  }
+  ToolExpectOperands(line, 3, 3);
+  return Cat(args[1].c_str(), args[2].c_str());
 }

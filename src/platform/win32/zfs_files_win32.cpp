@@ -48,7 +48,7 @@ bool zfsIsLooseFile(const char *name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & refused) == 0;
 }
 
-int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size) {
+int32_t zfsOpenFile(const char *name, int *handle) {
   if (name[0] == '\0')
     return kErrorFileNotFound;
   // Read-only, sharing reading and writing: a read-only file must load, and nothing is locked.
@@ -57,13 +57,6 @@ int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return LastSystemCode();
-  LARGE_INTEGER bytes{};
-  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
-  if (disk && !GetFileSizeEx(file, &bytes)) {
-    const int32_t code = LastSystemCode();
-    CloseHandle(file);
-    return code;
-  }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     const int err = errno;
@@ -77,6 +70,23 @@ int32_t zfsOpenFile(const char *name, int *handle, uint64_t *size) {
     if (moved < 0)
       return kErrorTooManyOpenFiles;
     fd = moved;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size) {
+  int fd = -1;
+  int32_t code = zfsOpenFile(name, &fd);  // a directory cannot be opened: 5
+  if (code != 0)
+    return code;
+  const HANDLE file = SystemHandle(fd);
+  LARGE_INTEGER bytes{};
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  if (disk && !GetFileSizeEx(file, &bytes)) {
+    code = LastSystemCode();
+    _close(fd);
+    return code;
   }
   *handle = fd;
   *size = disk ? static_cast<uint64_t>(bytes.QuadPart) : 0;
