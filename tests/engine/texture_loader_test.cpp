@@ -208,8 +208,15 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
       const std::string archive = "data/" + std::to_string(i) + ".yip";
       dir.Write(archive, OneMemberArchive(cases[i].file, 0, image, uint32_t(image.size())));
       ASSERT_NE(zfsOpenArchive(archive), nullptr);
-    } else {
+    } else if (!cases[i].refused) {
       dir.Write("data/" + cases[i].file, image);
+    } else {
+      // A refused name is refused before any file is looked at, so a name the file system
+      // cannot hold (Windows has no tabs in names) needs no file.
+      try {
+        dir.Write("data/" + cases[i].file, image);
+      } catch (const std::runtime_error&) {
+      }
     }
     expectedConsole += "[\xFE]KVO: load texture :" + cases[i].shown + "\r\n";
   }

@@ -77,7 +77,7 @@ int32_t zfsOpenFile(const char *name, int *handle) {
 
 int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size) {
   int fd = -1;
-  int32_t code = zfsOpenFile(name, &fd);  // a directory cannot be opened: 5
+  int32_t code = zfsOpenFile(name, &fd); // a directory cannot be opened: 5
   if (code != 0)
     return code;
   const HANDLE file = SystemHandle(fd);
