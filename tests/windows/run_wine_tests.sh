@@ -2,10 +2,10 @@
 # The Windows build under Wine, headless: its unit tests, the decoded soundtrack against the
 # Linux decoder, the music position on a real PulseAudio server, and the demo itself on Xvfb
 # with PulseAudio's null sink, in a copy of the default data set: the setup dialog clicked
-# with xdotool (Exit; Start windowed, then Esc; no soundtrack; -debug with space presses
-# through the whole show to the benchmark line), console bytes and exit codes checked. The
-# 32-bit build gets Exit and a full-screen Start/Esc where Wine can run 32-bit programs
-# (not on the project's machines, whose kernels run no 32-bit programs).
+# with xdotool (Exit; Start windowed or full screen, then Esc; no soundtrack; -debug with
+# space presses through the whole show to the benchmark line), console bytes and exit codes
+# checked. The 32-bit build gets Exit and a full-screen Start/Esc where Wine can run 32-bit
+# programs (not on the project's machines, whose kernels run no 32-bit programs).
 #
 #   run_wine_tests.sh LINUX_BUILD WINDOWS_BUILDS
 #     LINUX_BUILD     the Linux tree: bin/vx_pcm_compare and data/ (the default data set)
@@ -258,6 +258,7 @@ scenario music music_scenario
 exe64="$windows/win64/bin/vorlanix.exe"
 scenario win64_exit exit_scenario "$exe64"
 scenario win64_esc esc_scenario "$exe64"
+scenario win64_fullscreen_esc esc_scenario "$exe64" full
 scenario win64_missing_mp3 missing_mp3_scenario "$exe64"
 [ "${VX_WINE_FULL_RUN:-1}" = 1 ] && scenario win64_full_run full_run_scenario "$exe64"
 
