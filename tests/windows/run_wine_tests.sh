@@ -247,7 +247,17 @@ music_scenario() {
   wine "$windows/win64/bin/vx_music_probe.exe" --dump win.pcm > /dev/null 2>&1 ||
     fail "the soundtrack does not decode"
   "$linux/bin/vx_pcm_compare" vorlanix.mp3 win.pcm || fail "the decodes differ"
-  rm -f win.pcm
+  # One channel at 22050 Hz comes out as 44100 Hz stereo of the same length, both sides equal.
+  mkdir mono
+  lame --quiet --decode vorlanix.mp3 mono/full.wav &&
+    lame --quiet -m m --resample 22.05 -b 64 mono/full.wav mono/vorlanix.mp3 ||
+    fail "lame could not make a mono soundtrack"
+  (cd mono && wine "$windows/win64/bin/vx_music_probe.exe" --dump mono.pcm > /dev/null 2>&1) ||
+    fail "the mono soundtrack does not decode"
+  [ "$(stat -c %s mono/mono.pcm)" -eq "$(stat -c %s win.pcm)" ] || fail "the mono decode's length differs"
+  cmp -s <(od -An -v -w4 -t x2 mono/mono.pcm | awk '$1 != $2') /dev/null ||
+    fail "the mono decode's sides differ"
+  rm -rf win.pcm mono
   vx_pulse_start "$PWD/pulse" || fail "no PulseAudio"
   wine "$windows/win64/bin/vx_music_probe.exe" --seconds 10 2> err.txt | tail -3 ||
     fail "the position went wrong"

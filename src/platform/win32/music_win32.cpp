@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -225,7 +226,15 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     std::atexit(MusicExitHook);
     exitHookInstalled = true;
   }
-  if (!DecodeMp3File(kMusicFile, frequency, &samples))
+  bool decoded = false;
+  try {
+    decoded = DecodeMp3File(kMusicFile, frequency, &samples);
+  } catch (const std::bad_alloc &) {
+    // A file whose music does not fit in memory (a 32-bit process has little) is one that
+    // cannot be loaded, not a crash.
+    samples = std::vector<uint8_t>();
+  }
+  if (!decoded)
     MusicFailure("BASS can't music load file.");
   // Half volume, as the classic global volumes of 50 set it.
   for (size_t i = 0; i + 1 < samples.size(); i += 2) {
