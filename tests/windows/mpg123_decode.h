@@ -23,9 +23,11 @@ inline std::vector<int16_t> DecodeWithMpg123(const std::vector<uint8_t> &mp3, lo
   for (;;) {
     size_t done = 0;
     const int r = mpg123_read(h, buffer.data(), buffer.size(), &done);
-    const size_t old = pcm.size();
-    pcm.resize(old + done / 2);
-    std::memcpy(pcm.data() + old, buffer.data(), done - done % 2);
+    if (done >= 2) {
+      const size_t old = pcm.size();
+      pcm.resize(old + done / 2);
+      std::memcpy(pcm.data() + old, buffer.data(), done - done % 2);
+    }
     if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
       break;
   }
