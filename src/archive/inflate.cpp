@@ -3,7 +3,17 @@
 // Output goes either straight into the caller's buffer (a whole member from byte 0) or
 // through the 32 KB window, which is flushed 32 KB at a time into the wanted range. The
 // window buffer keeps the previous 32 KB in front of the one being filled, so a
-// back-reference never wraps and matches can be copied 8 bytes at a time.
+// back-reference never wraps.
+//
+// Huffman blocks are decoded by two loops over the same tables:
+// - the fast loop (DecodeFast) runs while the input buffer holds at least kFastInput unread
+//   bytes. Each of its turns refills the bit buffer once with an 8-byte load of real input
+//   and takes at most 48 bits, so it never checks the input;
+// - the careful loop (DecodeCareful) decodes one symbol at a time near the end of the input
+//   buffer, where a refill fetches the next 4 KB of the file or, after the end of the data,
+//   feeds zero bits whose use is an error.
+// Neither checks its writes one by one: every buffer they decode into has kOutSlack bytes of
+// room past its limit, and both stop as soon as the output reaches the limit.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -15,34 +25,46 @@ namespace {
 
 constexpr uint32_t kWindowSize = 32768;
 constexpr uint32_t kInputSize = 4096;
-// Writes of a symbol that starts before an output limit end within this many bytes past
-// it: the longest match plus the overshoot of the word copies (and the 7 bytes a short
-// period's pattern load reads ahead).
+// A fetch moves the unread bytes, fewer than this, to the front of the input buffer.
+constexpr uint32_t kInputKeep = 8;
+// The fast loop runs while this many input bytes are unread: a turn's refill reads 8.
+constexpr uint32_t kFastInput = 16;
+constexpr uint32_t kMaxMatch = 258;
+// The word copies of a match write up to this many bytes past its end.
+constexpr uint32_t kCopyOvershoot = 32;
+// Writes of a symbol that starts before an output limit end within this many bytes past it.
 constexpr uint32_t kOutSlack = 320;
+static_assert(kOutSlack >= kMaxMatch + kCopyOvershoot, "a match and its overshoot fit the slack");
 // Whole-member decoding saves the caller's bytes this far ahead before it decodes over
 // them, so that bytes past the end of a short stream can be put back.
 constexpr uint32_t kSegment = 16384;
 // Whole-member reads shorter than this go through the window; not worth a second path.
 constexpr uint32_t kDirectMinimum = 4096;
 
+// ---- decoding tables ------------------------------------------------------------------------
+//
+// A table entry is 32 bits:
+//   bits 0-7    bits the entry takes from the input: its code's bits and the extra bits
+//   bits 8-11   its code's bits (the extra bits follow them)
+//   bits 12-14  kSubtable, kEndOfBlock or kInvalid
+//   bits 16-30  the value: a length or distance base, or where a sub-table starts
+//   bit 31      kLiteral, with the literal byte in bits 16-23
+// A sub-table pointer holds the main table's bits in 0-7 and the sub-table's in 8-11.
+constexpr uint32_t kSubtable = 0x1000;
+constexpr uint32_t kEndOfBlock = 0x2000;
+constexpr uint32_t kInvalid = 0x4000;
+constexpr uint32_t kExceptional = kSubtable | kEndOfBlock | kInvalid;
+constexpr uint32_t kLiteral = 0x80000000u;
+
 constexpr unsigned kLitlenBits = 11;
 constexpr unsigned kDistBits = 8;
 constexpr unsigned kPrecodeBits = 7;
-// Room for the main table and every sub-table, by a simple bound. A sub-table has at most
-// 2^(15 - root) entries. In a complete code (literal/length codes always are) every
-// sub-table is full and so holds at least two codes: 288 codes need at most 144 sub-tables
-// of 16. A distance code may be incomplete: at most 32 sub-tables of 128. The builder
-// checks the room anyway.
+// Room for the main table and every sub-table. A sub-table has at most 2^(15 - root)
+// entries. In a complete code (literal/length codes always are) every sub-table is full and
+// so holds at least two codes: 288 codes need at most 144 sub-tables of 16. A distance code
+// may be incomplete: at most 32 sub-tables of 128. The builder checks the room anyway.
 constexpr size_t kLitlenTableSize = 2048 + 144 * 16;
 constexpr size_t kDistTableSize = 256 + 32 * 128;
-
-// Table entry: bits 0-7 bits to drop (code + extra), bits 8-11 code bits, bits 12-15
-// flags, bits 16-31 value (literal, length or distance base, sub-table offset).
-// A sub-table pointer instead holds the root bits in 0-7 and the sub-table bits in 8-11.
-constexpr uint32_t kLiteral = 0x1000;
-constexpr uint32_t kEndOfBlock = 0x2000;
-constexpr uint32_t kSubtable = 0x4000;
-constexpr uint32_t kInvalid = 0x8000;
 
 // Per-symbol part of an entry: value << 16 | flags | extra bits.
 struct SymbolTables {
@@ -61,7 +83,7 @@ struct SymbolTables {
     constexpr uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
     for (uint32_t i = 0; i < 256; ++i)
-      litlen[i] = (i << 16) | kLiteral;
+      litlen[i] = kLiteral | (i << 16);
     litlen[256] = kEndOfBlock;
     for (uint32_t i = 0; i < 29; ++i)
       litlen[257 + i] = (uint32_t{lengthBase[i]} << 16) | lengthExtra[i];
@@ -78,18 +100,6 @@ constexpr SymbolTables kSymbols;
 constexpr uint8_t kPrecodeOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// The bit buffer and the pattern copies take bytes in memory order as the low bits.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian machines only");
-
-inline uint64_t Load64(const uint8_t *p) {
-  uint64_t v;
-  memcpy(&v, p, 8);
-  return v;
-}
-inline void Copy8(uint8_t *dest, const uint8_t *src) {
-  memcpy(dest, src, 8);
-}
-
 // Huffman codes are stored most significant bit first; the bit buffer gives the first bit
 // lowest, so tables are indexed by the reversed code.
 struct ReversedBytes {
@@ -102,26 +112,31 @@ struct ReversedBytes {
       value[i] = static_cast<uint8_t>(r);
     }
   }
-  constexpr uint8_t operator[](unsigned i) const { return value[i]; }
 };
 constexpr ReversedBytes kReversedByte;
+
+inline uint32_t ReverseCode(uint32_t code, unsigned length) {
+  return ((uint32_t{kReversedByte.value[code & 0xFF]} << 8) | kReversedByte.value[code >> 8]) >>
+         (16 - length);
+}
 
 inline uint32_t MakeEntry(uint32_t symbol, uint32_t codeBits) {
   return (symbol & 0xFFFFF000u) | (codeBits << 8) | (codeBits + (symbol & 0xFF));
 }
 
-// Canonical Huffman decoding table for `count` code lengths. False when the code is
-// oversubscribed, or incomplete and that isn't allowed, or the table would not fit.
+// The decoding table of the canonical Huffman code with `count` code lengths: a main table
+// of 2^rootBits entries, indexed by the next rootBits input bits, and after it a sub-table
+// for each group of longer codes that share their first rootBits bits. False when the code
+// is oversubscribed, or incomplete and that isn't allowed, or the table would not fit.
 bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8_t *lengths,
                 unsigned count, const uint32_t *symbols, bool incompleteAllowed) {
   uint16_t lengthCount[16] = {};
   for (unsigned i = 0; i < count; ++i)
     lengthCount[lengths[i]]++;
-  lengthCount[0] = 0;
-  int32_t left = 1;
+  int32_t left = 1; // codes of the current length not yet taken
   unsigned maxLength = 0;
   for (unsigned len = 1; len <= 15; ++len) {
-    left = (left << 1) - lengthCount[len];
+    left = 2 * left - lengthCount[len];
     if (left < 0)
       return false;
     if (lengthCount[len] != 0)
@@ -129,85 +144,142 @@ bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8
   }
   if (left > 0 && !incompleteAllowed)
     return false;
+  const size_t mainSize = size_t{1} << rootBits;
+  if (capacity < mainSize)
+    return false;
 
-  uint16_t offsets[16];
-  uint16_t nextCode[16];
-  offsets[1] = 0;
-  nextCode[1] = 0;
-  for (unsigned len = 1; len < 15; ++len) {
-    offsets[len + 1] = static_cast<uint16_t>(offsets[len] + lengthCount[len]);
-    nextCode[len + 1] = static_cast<uint16_t>((nextCode[len] + lengthCount[len]) << 1);
-  }
+  // Symbols in the order the code hands out its codes: by length, then by value.
+  uint16_t offset[16];
+  offset[1] = 0;
+  for (unsigned len = 1; len < 15; ++len)
+    offset[len + 1] = static_cast<uint16_t>(offset[len] + lengthCount[len]);
   uint16_t sorted[288];
   for (unsigned i = 0; i < count; ++i) {
     if (lengths[i] != 0)
-      sorted[offsets[lengths[i]]++] = static_cast<uint16_t>(i);
+      sorted[offset[lengths[i]]++] = static_cast<uint16_t>(i);
   }
-  unsigned used = 0;
-  for (unsigned len = 1; len <= 15; ++len)
-    used += lengthCount[len];
 
-  const uint32_t mainSize = 1u << rootBits;
-  if (capacity < mainSize)
-    return false;
-  // Only an incomplete code leaves entries unfilled; they must decode as invalid.
-  const bool complete = left == 0;
-  if (!complete) {
-    for (uint32_t i = 0; i < mainSize; ++i)
-      table[i] = kInvalid;
+  // Codes that fit the main table. A code of length len fills every 2^len-th entry, so the
+  // table is filled as it grows: the codes of each length go into the first 2^len entries,
+  // which are then doubled for the next length. Entries no code reaches (in an incomplete
+  // code) stay invalid.
+  table[0] = table[1] = kInvalid;
+  size_t filled = 2;
+  unsigned next = 0; // in sorted
+  uint32_t code = 0;
+  for (unsigned len = 1; len <= rootBits; ++len) {
+    for (unsigned n = lengthCount[len]; n > 0; --n, ++code)
+      table[ReverseCode(code, len)] = MakeEntry(symbols[sorted[next++]], len);
+    code <<= 1;
+    if (len < rootBits) {
+      memcpy(table + filled, table, filled * sizeof *table);
+      filled *= 2;
+    }
   }
-  size_t next = mainSize;
+
+  // Longer codes, in sub-tables. Codes that share their first rootBits bits come one after
+  // the other; a group's sub-table grows until the codes from its first one on fill it.
+  size_t used = mainSize;
   uint32_t subPrefix = UINT32_MAX;
   size_t subStart = 0;
   unsigned subBits = 0;
-  uint16_t remaining[16];
-  memcpy(remaining, lengthCount, sizeof remaining);
-  for (unsigned k = 0; k < used; ++k) {
-    unsigned symbol = sorted[k];
-    unsigned len = lengths[symbol];
-    uint32_t code = nextCode[len]++;
-    const uint32_t reversed =
-        ((uint32_t{kReversedByte[code & 0xFF]} << 8) | kReversedByte[code >> 8]) >> (16 - len);
-    if (len <= rootBits) {
-      uint32_t entry = MakeEntry(symbols[symbol], len);
-      for (uint32_t i = reversed; i < mainSize; i += 1u << len)
-        table[i] = entry;
-    } else {
-      uint32_t prefix = reversed & (mainSize - 1);
+  for (unsigned len = rootBits + 1; len <= maxLength; ++len) {
+    for (unsigned n = lengthCount[len]; n > 0; --n, ++code) {
+      const uint32_t reversed = ReverseCode(code, len);
+      const uint32_t prefix = reversed & static_cast<uint32_t>(mainSize - 1);
       if (prefix != subPrefix) {
-        // Size the sub-table for the codes that share this prefix: grow while the codes
-        // of the next length can't fill it.
         subBits = len - rootBits;
-        int32_t room = 1 << subBits;
-        while (subBits + rootBits < maxLength) {
-          room -= remaining[subBits + rootBits];
-          if (room <= 0)
-            break;
+        int32_t room = (1 << subBits) - static_cast<int32_t>(n);
+        while (room > 0 && rootBits + subBits < maxLength) {
           subBits++;
-          room <<= 1;
+          room = 2 * room - lengthCount[rootBits + subBits];
         }
-        size_t size = size_t{1} << subBits;
-        if (next + size > capacity)
+        const size_t size = size_t{1} << subBits;
+        if (used + size > capacity)
           return false;
-        subStart = next;
-        if (!complete) {
+        subStart = used;
+        used += size;
+        if (left > 0) { // only an incomplete code leaves entries unfilled
           for (size_t i = 0; i < size; ++i)
             table[subStart + i] = kInvalid;
         }
         table[prefix] =
             (static_cast<uint32_t>(subStart) << 16) | kSubtable | (subBits << 8) | rootBits;
-        next += size;
         subPrefix = prefix;
       }
-      uint32_t entry = MakeEntry(symbols[symbol], len - rootBits);
-      for (uint32_t i = reversed >> rootBits; i < (1u << subBits); i += 1u << (len - rootBits)) {
+      const uint32_t entry = MakeEntry(symbols[sorted[next++]], len - rootBits);
+      for (uint32_t i = reversed >> rootBits; i < (1u << subBits); i += 1u << (len - rootBits))
         table[subStart + i] = entry;
-      }
     }
-    remaining[len]--;
+    code <<= 1;
   }
   return true;
 }
+
+// The tables of fixed Huffman blocks, built once. Both codes are complete and fit their main
+// tables.
+struct FixedTables {
+  uint32_t litlen[1u << kLitlenBits];
+  uint32_t dist[1u << kDistBits];
+  FixedTables() {
+    uint8_t lengths[288 + 32];
+    memset(lengths, 8, 144);
+    memset(lengths + 144, 9, 112);
+    memset(lengths + 256, 7, 24);
+    memset(lengths + 280, 8, 8);
+    memset(lengths + 288, 5, 32);
+    BuildTable(litlen, 1u << kLitlenBits, kLitlenBits, lengths, 288, kSymbols.litlen, false);
+    BuildTable(dist, 1u << kDistBits, kDistBits, lengths + 288, 32, kSymbols.dist, false);
+  }
+};
+const FixedTables &Fixed() {
+  static const FixedTables tables;
+  return tables;
+}
+
+// ---- decoder state --------------------------------------------------------------------------
+
+// The bit buffer and the match copies take bytes in memory order as the low bits.
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian machines only");
+#endif
+
+inline uint64_t Load64(const uint8_t *p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+inline void Store64(uint8_t *p, uint64_t v) {
+  memcpy(p, &v, 8);
+}
+
+// The input as bits, first bit lowest. The bits of buf from `count` up are a copy of the
+// start of the unread bytes, or zero.
+struct BitReader {
+  uint64_t buf;
+  uint32_t count;     // valid bits in buf, at most 63
+  const uint8_t *in;  // next unread byte of the input buffer
+  const uint8_t *end; // end of the bytes in the input buffer
+
+  size_t Unread() const { return static_cast<size_t>(end - in); }
+  uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(buf) & ((1u << n) - 1); }
+  void Drop(uint32_t n) {
+    buf >>= n;
+    count -= n;
+  }
+  uint32_t Take(uint32_t n) {
+    uint32_t v = Peek(n);
+    Drop(n);
+    return v;
+  }
+  // Tops the buffer up to 56 bits or more with one load; needs 8 unread bytes. The bits above
+  // `count` then hold the start of the next unread byte, which a later refill ORs in again.
+  void RefillWord() {
+    buf |= Load64(in) << count;
+    in += (63 - count) >> 3;
+    count |= 56;
+  }
+};
 
 enum BlockState : uint8_t { kBlockHeader, kBlockStored, kBlockHuffman };
 constexpr int kRunDone = 0;  // the final block has ended
@@ -215,30 +287,31 @@ constexpr int kRunLimit = 1; // the output limit was reached; call again after m
 
 // Everything one call needs; allocated per call and not cleared, the window included.
 struct Inflater {
+  BitReader bits;
+  const uint32_t *litlenTable; // the current block's: the fixed ones or litlen and dist below
+  const uint32_t *distTable;
   int fd;
   uint64_t dataOffset;
   uint64_t fetched;    // bytes read from the file so far
   uint64_t fetchLimit; // no refill once more than this was fetched
   bool endOfInput;
   uint32_t overrun; // zero bytes fed after the input ended
-  const uint8_t *in;
-  const uint8_t *inEnd;
-  uint64_t bitbuf; // bits at and above bitcount may repeat the next input byte
-  uint32_t bitcount;
   BlockState state;
   bool finalBlock;
-  bool fixedTables;
   uint32_t storedLeft;
   uint32_t litlen[kLitlenTableSize];
   uint32_t dist[kDistTableSize];
   uint32_t precode[1u << kPrecodeBits];
   uint8_t original[kSegment + kOutSlack]; // the caller's bytes ahead of the output
-  uint8_t input[8 + kInputSize];          // up to 7 unread bytes move to the front on a refill
+  uint8_t input[kInputKeep + kInputSize];
   uint8_t window[2 * kWindowSize + kOutSlack];
 };
 
-// Reads the next 4 KB of the member's file, keeping the unread bytes. False at the end.
+// ---- input ----------------------------------------------------------------------------------
+
+// Reads the next 4 KB of the member's file behind the unread bytes. False at the end.
 bool Fetch(Inflater &s) {
+  BitReader &b = s.bits;
   if (s.endOfInput)
     return false;
   // The stream may run a little past its compressed size, into the next header; the
@@ -247,99 +320,82 @@ bool Fetch(Inflater &s) {
     s.endOfInput = true;
     return false;
   }
-  size_t keep = static_cast<size_t>(s.inEnd - s.in);
-  if (keep > 8)
-    keep = 8; // callers only fetch with fewer than 8 bytes left
-  memmove(s.input, s.in, keep);
-  s.in = s.input;
-  s.inEnd = s.input + keep;
+  const size_t keep = b.Unread(); // callers fetch with fewer than kInputKeep bytes left
+  memmove(s.input, b.in, keep);
+  b.in = s.input;
+  b.end = s.input + keep;
   int64_t got = zfsReadAt(s.fd, s.dataOffset + s.fetched, s.input + keep, kInputSize);
   if (got <= 0) {
     s.endOfInput = true;
     return false;
   }
   s.fetched += static_cast<uint64_t>(got);
-  s.inEnd += got;
+  b.end += got;
   return true;
 }
 
-// Tops the bit buffer up to more than 56 bits, fetching input as needed and feeding zero
-// bytes after the end. False once so many were fed that some were surely consumed.
-bool RefillSlow(Inflater &s) {
-  if (s.inEnd - s.in < 8 && !s.endOfInput)
+// Tops the bit buffer up to 56 bits or more: from the input buffer, fetching the next 4 KB
+// when fewer than 8 bytes are left, and past the end of the input with zero bytes. False once
+// so many zeros were fed that some were surely taken.
+bool RefillCareful(Inflater &s) {
+  BitReader &b = s.bits;
+  if (b.Unread() < 8 && !s.endOfInput)
     Fetch(s);
-  if (s.inEnd - s.in >= 8) {
-    s.bitbuf |= Load64(s.in) << s.bitcount;
-    s.in += (63 - s.bitcount) >> 3;
-    s.bitcount |= 56;
+  if (b.Unread() >= 8) {
+    b.RefillWord();
     return true;
   }
-  while (s.bitcount <= 56) {
-    if (s.in < s.inEnd) {
-      s.bitbuf |= uint64_t{*s.in++} << s.bitcount;
+  while (b.count < 56) {
+    if (b.in < b.end) {
+      b.buf |= uint64_t{*b.in++} << b.count;
     } else {
       if (s.overrun >= 8)
         return false;
       s.overrun++;
     }
-    s.bitcount += 8;
+    b.count += 8;
   }
   return true;
 }
 
+// Bits fed after the end of the input were used: the compressed data ran out.
 inline bool PaddingConsumed(const Inflater &s) {
-  return s.overrun * 8 > s.bitcount;
+  return s.overrun * 8 > s.bits.count;
 }
 
 inline bool NeedBits(Inflater &s, uint32_t n) {
-  return s.bitcount >= n || RefillSlow(s);
-}
-inline uint32_t TakeBits(Inflater &s, uint32_t n) {
-  uint32_t v = static_cast<uint32_t>(s.bitbuf) & ((1u << n) - 1);
-  s.bitbuf >>= n;
-  s.bitcount -= n;
-  return v;
+  return s.bits.count >= n || RefillCareful(s);
 }
 
-void BuildFixedTables(Inflater &s) {
-  uint8_t lengths[288 + 32];
-  memset(lengths, 8, 144);
-  memset(lengths + 144, 9, 112);
-  memset(lengths + 256, 7, 24);
-  memset(lengths + 280, 8, 8);
-  memset(lengths + 288, 5, 32);
-  // Both codes are complete and fit: the builds can't fail.
-  BuildTable(s.litlen, kLitlenTableSize, kLitlenBits, lengths, 288, kSymbols.litlen, false);
-  BuildTable(s.dist, kDistTableSize, kDistBits, lengths + 288, 32, kSymbols.dist, true);
-  s.fixedTables = true;
-}
+// ---- block headers --------------------------------------------------------------------------
 
 int32_t ReadDynamicHeader(Inflater &s) {
-  s.fixedTables = false;
+  BitReader &b = s.bits;
   if (!NeedBits(s, 14))
     return kErrorInflateRead;
-  uint32_t litlenCount = TakeBits(s, 5) + 257;
-  uint32_t distCount = TakeBits(s, 5) + 1;
-  uint32_t precodeCount = TakeBits(s, 4) + 4;
+  const uint32_t litlenCount = b.Take(5) + 257;
+  const uint32_t distCount = b.Take(5) + 1;
+  const uint32_t precodeCount = b.Take(4) + 4;
   uint8_t precodeLengths[19] = {};
   for (uint32_t i = 0; i < precodeCount; ++i) {
     if (!NeedBits(s, 3))
       return kErrorInflateRead;
-    precodeLengths[kPrecodeOrder[i]] = static_cast<uint8_t>(TakeBits(s, 3));
+    precodeLengths[kPrecodeOrder[i]] = static_cast<uint8_t>(b.Take(3));
   }
   if (!BuildTable(s.precode, 1u << kPrecodeBits, kPrecodeBits, precodeLengths, 19, kSymbols.precode,
                   false)) {
     return kErrorBadZip;
   }
+  // The code lengths of both codes, as one run: repeats may cross from one to the other.
   uint8_t lengths[288 + 32];
-  uint32_t total = litlenCount + distCount;
+  const uint32_t total = litlenCount + distCount;
   uint32_t n = 0;
   while (n < total) {
-    if (!NeedBits(s, 14))
+    if (!NeedBits(s, 14)) // a code-length code of up to 7 bits and 7 extra bits
       return kErrorInflateRead;
-    uint32_t entry = s.precode[s.bitbuf & ((1u << kPrecodeBits) - 1)];
-    TakeBits(s, entry & 0xFF);
-    uint32_t symbol = entry >> 16;
+    const uint32_t entry = s.precode[b.Peek(kPrecodeBits)];
+    b.Drop(entry & 0xFF);
+    const uint32_t symbol = entry >> 16;
     if (symbol < 16) {
       lengths[n++] = static_cast<uint8_t>(symbol);
       continue;
@@ -350,11 +406,11 @@ int32_t ReadDynamicHeader(Inflater &s) {
       if (n == 0)
         return kErrorBadZip;
       value = lengths[n - 1];
-      repeat = 3 + TakeBits(s, 2);
+      repeat = 3 + b.Take(2);
     } else if (symbol == 17) {
-      repeat = 3 + TakeBits(s, 3);
+      repeat = 3 + b.Take(3);
     } else {
-      repeat = 11 + TakeBits(s, 7);
+      repeat = 11 + b.Take(7);
     }
     if (repeat > total - n)
       return kErrorBadZip;
@@ -371,249 +427,329 @@ int32_t ReadDynamicHeader(Inflater &s) {
                   kSymbols.dist, true)) {
     return kErrorBadZip;
   }
+  s.litlenTable = s.litlen;
+  s.distTable = s.dist;
+  return 0;
+}
+
+int32_t ReadBlockHeader(Inflater &s) {
+  BitReader &b = s.bits;
+  if (!NeedBits(s, 3))
+    return kErrorInflateRead;
+  s.finalBlock = b.Take(1) != 0;
+  const uint32_t type = b.Take(2);
+  if (type == 0) {
+    b.Drop(b.count & 7); // to the byte boundary
+    if (!NeedBits(s, 32))
+      return kErrorInflateRead;
+    const uint32_t length = b.Take(16);
+    if (b.Take(16) != (~length & 0xFFFF))
+      return kErrorBadZip;
+    s.storedLeft = length;
+    s.state = kBlockStored;
+    return 0;
+  }
+  if (type == 1) {
+    s.litlenTable = Fixed().litlen;
+    s.distTable = Fixed().dist;
+    s.state = kBlockHuffman;
+    return 0;
+  }
+  if (type == 2) {
+    const int32_t code = ReadDynamicHeader(s);
+    if (code == 0)
+      s.state = kBlockHuffman;
+    return code;
+  }
+  return kErrorBadZip;
+}
+
+// ---- stored blocks --------------------------------------------------------------------------
+
+int32_t CopyStored(Inflater &s, uint8_t *&out, uint8_t *const limit) {
+  BitReader &b = s.bits;
+  while (s.storedLeft > 0) {
+    if (out >= limit)
+      return 0;
+    if (b.count >= 8) { // whole bytes already in the bit buffer come first
+      *out++ = static_cast<uint8_t>(b.Take(8));
+      s.storedLeft--;
+      continue;
+    }
+    b.buf = 0; // drop the copies of unread bytes: they are copied from the buffer below
+    if (b.in == b.end && !Fetch(s))
+      return kErrorInflateRead;
+    size_t n = b.Unread();
+    if (n > s.storedLeft)
+      n = s.storedLeft;
+    if (n > static_cast<size_t>(limit - out))
+      n = static_cast<size_t>(limit - out);
+    memcpy(out, b.in, n);
+    out += n;
+    b.in += n;
+    s.storedLeft -= static_cast<uint32_t>(n);
+  }
+  s.state = kBlockHeader;
+  return 0;
+}
+
+// ---- Huffman blocks -------------------------------------------------------------------------
+
+// The entry of the next code: `entry` from the main table, or the one in the sub-table it
+// points to, whose main-table bits are then taken.
+inline uint32_t FollowSubtable(const uint32_t *table, uint32_t entry, BitReader &b) {
+  if (entry & kSubtable) {
+    b.Drop(entry & 0xFF);
+    entry = table[(entry >> 16) + b.Peek((entry >> 8) & 0xF)];
+  }
+  return entry;
+}
+
+// Takes a length or distance entry's bits; returns its base plus the extra bits that follow
+// its code.
+inline uint32_t TakeValue(uint32_t entry, BitReader &b) {
+  const uint32_t bits = b.Peek(entry & 0xFF);
+  b.Drop(entry & 0xFF);
+  return (entry >> 16) + (bits >> ((entry >> 8) & 0xF));
+}
+
+// For a repeating pattern of period d under 16 bytes: the step between stores of 16 bytes of
+// it, the largest multiple of d up to 16, so that every store starts at the same phase.
+constexpr uint8_t kPatternStep[16] = {0, 16, 16, 15, 16, 15, 12, 14, 16, 9, 10, 11, 12, 13, 14, 15};
+// For d under 8: the multiplier that repeats d bytes across a word, and the phase of the
+// pattern's ninth byte (8 mod d).
+constexpr uint64_t kPatternRepeat[8] = {0,
+                                        0x0101010101010101u,
+                                        0x0001000100010001u,
+                                        0x0001000001000001u,
+                                        0x0000000100000001u,
+                                        0x0000010000000001u,
+                                        0x0001000000000001u,
+                                        0x0100000000000001u};
+constexpr uint8_t kPatternPhase[8] = {0, 0, 0, 2, 0, 3, 2, 1};
+
+// Copies `length` bytes from `distance` back to out and returns the match's end. Whole
+// words are written, up to kCopyOvershoot bytes past the end; the source is read only
+// where it was written before (or is history).
+inline uint8_t *CopyMatch(uint8_t *out, uint32_t distance, uint32_t length) {
+  uint8_t *const end = out + length;
+  const uint8_t *src = out - distance;
+  if (distance >= 16) {
+    // Two 16-byte copies cover most matches without a branch on the length; the second
+    // reads what the first wrote when the distance is under 32.
+    uint8_t word[16];
+    memcpy(word, src, 16);
+    memcpy(out, word, 16);
+    memcpy(word, src + 16, 16);
+    memcpy(out + 16, word, 16);
+    out += 32;
+    src += 32;
+    while (out < end) {
+      memcpy(word, src, 16);
+      memcpy(out, word, 16);
+      out += 16;
+      src += 16;
+    }
+    return end;
+  }
+  // A period under 16 bytes: build 16 bytes of the repeating pattern in two words and store
+  // them over and over. Bytes of a load beyond the period are masked off, so the unwritten
+  // output it may reach is never used.
+  uint64_t low, high;
+  if (distance < 8) {
+    low = (Load64(src) & ((uint64_t{1} << (8 * distance)) - 1)) * kPatternRepeat[distance];
+    const uint32_t phase = kPatternPhase[distance];
+    high = (low >> (8 * phase)) | (low << (8 * (distance - phase)));
+  } else {
+    const uint32_t rest = distance - 8; // bytes of the period after the first word
+    low = Load64(src);
+    high = (Load64(src + 8) & ((uint64_t{1} << (8 * rest)) - 1)) | (low << (8 * rest));
+  }
+  const uint32_t step = kPatternStep[distance];
+  do {
+    Store64(out, low);
+    Store64(out + 8, high);
+    out += step;
+  } while (out < end);
+  return end;
+}
+
+// The fast loop: decodes a Huffman block while the input buffer holds kFastInput unread
+// bytes and the output is below limit, and checks nothing else:
+// - each turn begins with the next symbol's main-table entry already looked up, and a refill
+//   that the input condition allows. After it the bit buffer holds 56 bits or more, and all
+//   64 of its bits are input;
+// - a turn then takes at most 48 bits (three literals, or a length and a distance with their
+//   extra bits) and looks up the next entry in the 11 bits after them, within the 64;
+// - a turn writes at most a match and the copy's overshoot past out, inside the slack.
+// Returns 0 when it stops (the block may have ended) or an error code.
+int32_t DecodeFast(Inflater &s, uint8_t *&outRef, uint8_t *const limit,
+                   const uint8_t *const histBegin) {
+  const uint32_t *const litlen = s.litlenTable;
+  const uint32_t *const dist = s.distTable;
+  BitReader b = s.bits; // a copy the compiler can keep in registers
+  uint8_t *out = outRef;
+  int32_t result = 0;
+  const uint8_t *const inFastEnd = b.end - kFastInput;
+  b.RefillWord();
+  uint32_t entry = litlen[b.Peek(kLitlenBits)];
+  while (b.in <= inFastEnd && out < limit) {
+    // The refill comes before the entry is used, so it runs while the entry loads.
+    b.RefillWord();
+    if (entry & kLiteral) {
+      b.Drop(entry & 0xFF);
+      *out++ = static_cast<uint8_t>(entry >> 16);
+      entry = litlen[b.Peek(kLitlenBits)];
+      if (entry & kLiteral) {
+        b.Drop(entry & 0xFF);
+        *out++ = static_cast<uint8_t>(entry >> 16);
+        entry = litlen[b.Peek(kLitlenBits)];
+        if (entry & kLiteral) {
+          b.Drop(entry & 0xFF);
+          *out++ = static_cast<uint8_t>(entry >> 16);
+          entry = litlen[b.Peek(kLitlenBits)];
+        }
+      }
+      continue;
+    }
+    if (entry & kExceptional) {
+      entry = FollowSubtable(litlen, entry, b);
+      if (entry & kLiteral) {
+        b.Drop(entry & 0xFF);
+        *out++ = static_cast<uint8_t>(entry >> 16);
+        entry = litlen[b.Peek(kLitlenBits)];
+        continue;
+      }
+      if (entry & kEndOfBlock) {
+        b.Drop(entry & 0xFF);
+        s.state = kBlockHeader;
+        break;
+      }
+      if (entry & kInvalid) {
+        result = kErrorBadZip;
+        break;
+      }
+    }
+    const uint32_t length = TakeValue(entry, b);
+    entry = FollowSubtable(dist, dist[b.Peek(kDistBits)], b);
+    if (entry & kInvalid) {
+      result = kErrorBadZip;
+      break;
+    }
+    const uint32_t distance = TakeValue(entry, b);
+    // A distance before the first byte of output is invalid; nothing is read from there.
+    if (distance > static_cast<size_t>(out - histBegin)) {
+      result = kErrorBadZip;
+      break;
+    }
+    // The next symbol's entry is looked up before the copy, so the two overlap.
+    entry = litlen[b.Peek(kLitlenBits)];
+    out = CopyMatch(out, distance, length);
+  }
+  s.bits = b;
+  outRef = out;
+  return result;
+}
+
+// The careful loop: decodes one symbol at a time, with a refill before each that may fetch
+// the next 4 KB or feed zero bits past the end of the input. Runs until the block ends, the
+// output reaches limit or the input buffer has room for the fast loop again; returns 0 then,
+// or an error code.
+int32_t DecodeCareful(Inflater &s, uint8_t *&out, uint8_t *const limit,
+                      const uint8_t *const histBegin) {
+  BitReader &b = s.bits;
+  while (out < limit && b.Unread() < kFastInput) {
+    // 48 bits hold the longest symbol: a length and a distance with their extra bits.
+    if (b.count < 48 && !RefillCareful(s))
+      return kErrorInflateRead;
+    uint32_t entry = FollowSubtable(s.litlenTable, s.litlenTable[b.Peek(kLitlenBits)], b);
+    if (entry & kLiteral) {
+      b.Drop(entry & 0xFF);
+      *out++ = static_cast<uint8_t>(entry >> 16);
+    } else if (entry & kEndOfBlock) {
+      b.Drop(entry & 0xFF);
+      s.state = kBlockHeader;
+      return 0;
+    } else if (entry & kInvalid) {
+      return kErrorBadZip;
+    } else {
+      const uint32_t length = TakeValue(entry, b);
+      entry = FollowSubtable(s.distTable, s.distTable[b.Peek(kDistBits)], b);
+      if (entry & kInvalid)
+        return kErrorBadZip;
+      const uint32_t distance = TakeValue(entry, b);
+      if (distance > static_cast<size_t>(out - histBegin))
+        return kErrorBadZip;
+      out = CopyMatch(out, distance, length);
+    }
+    // Stop at once when the symbol took bits from after the end of the input.
+    if (PaddingConsumed(s))
+      return kErrorInflateRead;
+  }
   return 0;
 }
 
 // Decodes into out until the final block ends (kRunDone), out reaches limit (kRunLimit;
-// out may then lie up to 258 bytes past it) or an error code. Every byte from histBegin
-// up to out is history that a distance may reach; out + kOutSlack past limit is writable.
-int Run(Inflater &s, uint8_t *&outRef, uint8_t *const limit, const uint8_t *const histBegin) {
-  uint8_t *out = outRef;
-  uint64_t bitbuf = s.bitbuf;
-  uint32_t bitcount = s.bitcount;
-  const uint8_t *in = s.in;
-  const uint8_t *inEnd = s.inEnd;
-  const uint32_t *const litlen = s.litlen;
-  const uint32_t *const dist = s.dist;
-  int result = kRunDone;
-  uint32_t entry = 0;
-  uint64_t saved = 0;
-
-#define VX_SAVE() (s.bitbuf = bitbuf, s.bitcount = bitcount, s.in = in, s.inEnd = inEnd)
-#define VX_LOAD() (bitbuf = s.bitbuf, bitcount = s.bitcount, in = s.in, inEnd = s.inEnd)
-#define VX_REFILL()                                                                                \
-  do {                                                                                             \
-    if (inEnd - in >= 8) {                                                                         \
-      bitbuf |= Load64(in) << bitcount;                                                            \
-      in += (63 - bitcount) >> 3;                                                                  \
-      bitcount |= 56;                                                                              \
-    } else if (bitcount < 48) {                                                                    \
-      VX_SAVE();                                                                                   \
-      bool refilled = RefillSlow(s);                                                               \
-      VX_LOAD();                                                                                   \
-      if (!refilled) {                                                                             \
-        result = kErrorInflateRead;                                                                \
-        goto finish;                                                                               \
-      }                                                                                            \
-    }                                                                                              \
-  } while (0)
-#define VX_BITS(n) (static_cast<uint32_t>(bitbuf) & ((1u << (n)) - 1))
-#define VX_DROP(n) (bitbuf >>= (n), bitcount -= (n))
-
+// out may then lie up to kMaxMatch bytes past it) or an error code. Every byte from
+// histBegin up to out is history that a distance may reach; out + kOutSlack past limit is
+// writable.
+int Run(Inflater &s, uint8_t *&out, uint8_t *const limit, const uint8_t *const histBegin) {
   for (;;) {
-    if (s.state == kBlockHeader) {
-      if (s.finalBlock) {
-        result = kRunDone;
-        goto finish;
-      }
-      VX_REFILL();
-      s.finalBlock = (bitbuf & 1) != 0;
-      uint32_t type = (bitbuf >> 1) & 3;
-      VX_DROP(3);
-      if (type == 0) {
-        VX_DROP(bitcount & 7);
-        VX_REFILL();
-        uint32_t length = VX_BITS(16);
-        uint32_t check = static_cast<uint32_t>(bitbuf >> 16) & 0xFFFF;
-        VX_DROP(32);
-        if (length != (~check & 0xFFFF)) {
-          result = kErrorBadZip;
-          goto finish;
-        }
-        s.storedLeft = length;
-        s.state = kBlockStored;
-      } else if (type == 1) {
-        if (!s.fixedTables)
-          BuildFixedTables(s);
-        s.state = kBlockHuffman;
-      } else if (type == 2) {
-        VX_SAVE();
-        int32_t code = ReadDynamicHeader(s);
-        VX_LOAD();
-        if (code != 0) {
-          result = code;
-          goto finish;
-        }
-        s.state = kBlockHuffman;
-      } else {
-        result = kErrorBadZip;
-        goto finish;
-      }
-    }
-
-    if (s.state == kBlockStored) {
-      while (s.storedLeft > 0) {
-        if (out >= limit) {
-          result = kRunLimit;
-          goto finish;
-        }
-        if (bitcount >= 8) { // whole bytes already in the bit buffer come first
-          *out++ = static_cast<uint8_t>(bitbuf);
-          VX_DROP(8);
-          s.storedLeft--;
-          continue;
-        }
-        bitbuf = 0;
-        if (in == inEnd) {
-          VX_SAVE();
-          bool fetched = Fetch(s);
-          VX_LOAD();
-          if (!fetched) {
-            result = kErrorInflateRead;
-            goto finish;
-          }
-        }
-        size_t n = static_cast<size_t>(inEnd - in);
-        if (n > s.storedLeft)
-          n = s.storedLeft;
-        if (n > static_cast<size_t>(limit - out))
-          n = static_cast<size_t>(limit - out);
-        memcpy(out, in, n);
-        out += n;
-        in += n;
-        s.storedLeft -= static_cast<uint32_t>(n);
-      }
-      s.state = kBlockHeader;
-      continue;
-    }
-
-    // Huffman block. At the top of the loop `entry` is the main-table entry of the next
-    // symbol and the buffer holds at least 48 bits: enough for the longest length code with
-    // its extra bits and the longest distance code with its.
-    VX_REFILL();
-    entry = litlen[VX_BITS(kLitlenBits)];
-    for (;;) {
-      if (out >= limit) {
-        result = kRunLimit;
-        goto finish;
-      }
-      if (entry & kLiteral) {
-        // Up to three literals per refill (at most 3 x 11 bits from the main table); out
-        // may pass limit by two, inside the slack.
-        VX_DROP(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        entry = litlen[VX_BITS(kLitlenBits)];
-        if (entry & kLiteral) {
-          VX_DROP(entry & 0xFF);
-          *out++ = static_cast<uint8_t>(entry >> 16);
-          entry = litlen[VX_BITS(kLitlenBits)];
-          if (entry & kLiteral) {
-            VX_DROP(entry & 0xFF);
-            *out++ = static_cast<uint8_t>(entry >> 16);
-            entry = litlen[VX_BITS(kLitlenBits)];
-          }
-        }
-        VX_REFILL();
-        continue;
-      }
-      if (entry & kSubtable) {
-        VX_DROP(entry & 0xFF);
-        entry = litlen[(entry >> 16) + VX_BITS((entry >> 8) & 0xF)];
-        if (entry & kLiteral) {
-          VX_DROP(entry & 0xFF);
-          *out++ = static_cast<uint8_t>(entry >> 16);
-          VX_REFILL();
-          entry = litlen[VX_BITS(kLitlenBits)];
-          continue;
-        }
-      }
-      if (entry & (kEndOfBlock | kInvalid)) {
-        if (entry & kInvalid) {
-          result = kErrorBadZip;
-          goto finish;
-        }
-        VX_DROP(entry & 0xFF);
-        s.state = kBlockHeader;
-        break;
-      }
-      saved = bitbuf;
-      VX_DROP(entry & 0xFF);
-      uint32_t length = (entry >> 16) + (static_cast<uint32_t>(saved >> ((entry >> 8) & 0xF)) &
-                                         ((1u << ((entry & 0xFF) - ((entry >> 8) & 0xF))) - 1));
-      entry = dist[VX_BITS(kDistBits)];
-      if (entry & kSubtable) {
-        VX_DROP(entry & 0xFF);
-        entry = dist[(entry >> 16) + VX_BITS((entry >> 8) & 0xF)];
-      }
-      if (entry & kInvalid) {
-        result = kErrorBadZip;
-        goto finish;
-      }
-      saved = bitbuf;
-      VX_DROP(entry & 0xFF);
-      uint32_t distance = (entry >> 16) + (static_cast<uint32_t>(saved >> ((entry >> 8) & 0xF)) &
-                                           ((1u << ((entry & 0xFF) - ((entry >> 8) & 0xF))) - 1));
-      // A distance before the first byte of output is invalid; nothing is read from there.
-      if (distance > static_cast<size_t>(out - histBegin)) {
-        result = kErrorBadZip;
-        goto finish;
-      }
-      // The next symbol's entry is looked up before the copy, so the two overlap.
-      VX_REFILL();
-      entry = litlen[VX_BITS(kLitlenBits)];
-      const uint8_t *src = out - distance;
-      uint8_t *const end = out + length;
-      // Copies move whole words and may write up to 13 bytes past the match: those bytes
-      // lie in the slack after the limit and are overwritten by the output that follows
-      // (InflateRange puts back the caller's bytes where a stream ends early).
-      if (distance >= 8) {
-        // Two words cover most matches without a branch on the length; a source less
-        // than 16 bytes back is still read only after it was written. (More words up
-        // front cost more than they save: with a near source each one waits for the
-        // store before it.)
-        Copy8(out, src);
-        Copy8(out + 8, src + 8);
-        if (length > 16) {
-          out += 16;
-          src += 16;
-          do {
-            Copy8(out, src);
-            out += 8;
-            src += 8;
-          } while (out < end);
-        }
-      } else {
-        // A period below 8 bytes: build 8 bytes of the pattern in a register and store it,
-        // turning it by the period's phase after every word. Bytes of the load beyond the
-        // period are masked off, so unwritten output is never used.
-        uint64_t pattern;
-        memcpy(&pattern, src, 8);
-        pattern &= (uint64_t{1} << (8 * distance)) - 1;
-        for (uint32_t k = distance; k < 8; k *= 2)
-          pattern |= pattern << (8 * k);
-        const uint32_t phase = 8 % distance;
-        do {
-          memcpy(out, &pattern, 8);
-          out += 8;
-          pattern = (pattern >> (8 * phase)) | (pattern << (8 * (distance - phase)));
-        } while (out < end);
-      }
-      out = end;
-    }
+    if (s.state == kBlockHeader && s.finalBlock)
+      return kRunDone;
+    // The limit comes before the next block header: a range that is complete there needs
+    // nothing after it.
+    if (out >= limit)
+      return kRunLimit;
+    int32_t code;
+    if (s.state == kBlockHeader)
+      code = ReadBlockHeader(s);
+    else if (s.state == kBlockStored)
+      code = CopyStored(s, out, limit);
+    else if (s.bits.Unread() >= kFastInput)
+      code = DecodeFast(s, out, limit, histBegin);
+    else
+      code = DecodeCareful(s, out, limit, histBegin);
+    // Whatever stopped the decoder, bits taken from after the end of the input mean the
+    // compressed data ran out.
+    if (PaddingConsumed(s))
+      return kErrorInflateRead;
+    if (code != 0)
+      return code;
   }
+}
 
-finish:
-  VX_SAVE();
-  outRef = out;
-  // Bits fed after the end of the input were used: the compressed data ran out.
-  if (PaddingConsumed(s))
-    result = kErrorInflateRead;
+// Decodes the member from its start straight into the caller's buffer, which is then the
+// output and the history, up to kOutSlack bytes before count. It goes in segments: before
+// each, `original` takes the caller's bytes from the output position to the furthest the
+// segment can write, so that whatever the word copies leave past the last byte can be put
+// back. Returns kRunLimit with `produced` set when the rest is for the window, else the
+// result (done, or an error).
+int DecodeIntoCaller(Inflater &s, uint8_t *dest, uint32_t count, uint64_t &produced) {
+  uint8_t *out = dest;
+  uint8_t *const directEnd = dest + count - kOutSlack;
+  size_t savedFrom = 0, savedTo = 0; // original[] holds dest[savedFrom, savedTo)
+  int result;
+  for (;;) {
+    // A segment may end up to a match past its limit, so out may lie past directEnd.
+    const size_t left = out < directEnd ? static_cast<size_t>(directEnd - out) : 0;
+    uint8_t *limit = left > kSegment ? out + kSegment : directEnd;
+    size_t from = static_cast<size_t>(out - dest);
+    size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
+    size_t kept = savedTo > from ? savedTo - from : 0; // written over already: keep ours
+    memmove(s.original, s.original + (from - savedFrom), kept);
+    memcpy(s.original + kept, dest + from + kept, to - from - kept);
+    savedFrom = from;
+    savedTo = to;
+    result = Run(s, out, limit, dest);
+    if (result != kRunLimit || limit == directEnd)
+      break;
+  }
+  size_t at = static_cast<size_t>(out - dest);
+  if (at < savedTo)
+    memcpy(out, s.original + (at - savedFrom), savedTo - at);
+  produced = at;
   return result;
-#undef VX_SAVE
-#undef VX_LOAD
-#undef VX_REFILL
-#undef VX_BITS
-#undef VX_DROP
 }
 
 // Copies the part of the window chunk at output position chunkStart that the range wants.
@@ -625,62 +761,12 @@ void Deliver(const uint8_t *chunk, uint64_t chunkStart, uint64_t length, uint64_
     memcpy(dest + (from - skip), chunk + (from - chunkStart), to - from);
 }
 
-} // namespace
-
-int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
-                     uint32_t count, uint8_t *dest) {
-  std::unique_ptr<Inflater> state(new (std::nothrow) Inflater);
-  if (!state)
-    return kErrorNoMemory;
-  Inflater &s = *state;
-  s.fd = fd;
-  s.dataOffset = dataOffset;
-  s.fetched = 0;
-  s.fetchLimit = uint64_t{compressedSize} + 2;
-  s.endOfInput = false;
-  s.overrun = 0;
-  s.in = s.inEnd = s.input;
-  s.bitbuf = 0;
-  s.bitcount = 0;
-  s.state = kBlockHeader;
-  s.finalBlock = false;
-  s.fixedTables = false;
-  s.storedLeft = 0;
-
+// Decodes on from output position `produced` (0, or where DecodeIntoCaller stopped) through
+// the window: [0, 32K) holds the previous window as history, [32K, 64K) the one being
+// filled, which is flushed into the range when full.
+int32_t DecodeThroughWindow(Inflater &s, uint64_t produced, uint32_t skip, uint32_t count,
+                            uint8_t *dest) {
   const uint64_t rangeEnd = uint64_t{skip} + count;
-  uint64_t produced = 0;
-  if (skip == 0 && count >= kDirectMinimum) {
-    // The whole member from its start: the caller's buffer is the output and the history.
-    // It is decoded in segments; `original` holds the caller's bytes from the output
-    // position to the furthest a segment can write, so whatever the word copies leave
-    // past the last byte can be put back.
-    uint8_t *out = dest;
-    uint8_t *const directEnd = dest + count - kOutSlack;
-    size_t savedFrom = 0, savedTo = 0; // original[] holds dest[savedFrom, savedTo)
-    int result;
-    for (;;) {
-      uint8_t *limit = static_cast<size_t>(directEnd - out) > kSegment ? out + kSegment : directEnd;
-      size_t from = static_cast<size_t>(out - dest);
-      size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
-      size_t kept = savedTo > from ? savedTo - from : 0; // written over already: keep ours
-      memmove(s.original, s.original + (from - savedFrom), kept);
-      memcpy(s.original + kept, dest + from + kept, to - from - kept);
-      savedFrom = from;
-      savedTo = to;
-      result = Run(s, out, limit, dest);
-      if (result != kRunLimit || limit == directEnd)
-        break;
-    }
-    size_t at = static_cast<size_t>(out - dest);
-    if (at < savedTo)
-      memcpy(out, s.original + (at - savedFrom), savedTo - at);
-    if (result != kRunLimit)
-      return result; // done, or an error
-    produced = at;
-  }
-
-  // The rest goes through the window: [0, 32K) holds the previous window as history,
-  // [32K, 64K) the one being filled, which is flushed when full.
   uint8_t *const fillStart = s.window + kWindowSize;
   uint8_t *const fillEnd = s.window + 2 * kWindowSize;
   uint64_t chunkStart = produced - produced % kWindowSize;
@@ -688,7 +774,7 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
   uint64_t history = kWindowSize + (produced - chunkStart);
   if (history > produced)
     history = produced;
-  if (history > 0)
+  if (history > 0) // from the caller's buffer, where the output went so far
     memcpy(out - history, dest + (produced - history), history);
   const uint8_t *histBegin = out - history;
   for (;;) {
@@ -703,8 +789,8 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
         return 0;
       memmove(s.window, fillStart, static_cast<size_t>(out - fillStart));
       out -= kWindowSize;
-      size_t history = static_cast<size_t>(histBegin - s.window);
-      histBegin = history > kWindowSize ? histBegin - kWindowSize : s.window;
+      histBegin = static_cast<size_t>(histBegin - s.window) > kWindowSize ? histBegin - kWindowSize
+                                                                          : s.window;
       chunkStart += kWindowSize;
     }
     if (result == kRunDone) {
@@ -712,4 +798,36 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
       return 0;
     }
   }
+}
+
+} // namespace
+
+int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint32_t skip,
+                     uint32_t count, uint8_t *dest) {
+  std::unique_ptr<Inflater> state(new (std::nothrow) Inflater);
+  if (!state)
+    return kErrorNoMemory;
+  Inflater &s = *state;
+  s.bits.buf = 0;
+  s.bits.count = 0;
+  s.bits.in = s.bits.end = s.input;
+  s.litlenTable = s.litlen;
+  s.distTable = s.dist;
+  s.fd = fd;
+  s.dataOffset = dataOffset;
+  s.fetched = 0;
+  s.fetchLimit = uint64_t{compressedSize} + 2;
+  s.endOfInput = false;
+  s.overrun = 0;
+  s.state = kBlockHeader;
+  s.finalBlock = false;
+  s.storedLeft = 0;
+
+  uint64_t produced = 0;
+  if (skip == 0 && count >= kDirectMinimum) {
+    const int result = DecodeIntoCaller(s, dest, count, produced);
+    if (result != kRunLimit)
+      return result;
+  }
+  return DecodeThroughWindow(s, produced, skip, count, dest);
 }

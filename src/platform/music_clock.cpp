@@ -1,26 +1,30 @@
 #include "platform/music_clock.h"
 
-void MusicClockHanded(MusicClock& clock, uint32_t bytes, uint64_t nowMicros) {
-  clock.handedBefore = clock.handedAfter;
-  clock.handedAfter += bytes;
-  clock.callbackMicros = nowMicros;
-  clock.called = true;
+void MusicClockReport(MusicClock &clock, int64_t heard, uint64_t limit, uint64_t atMicros) {
+  clock.heardBytes = heard;
+  clock.limitBytes = limit;
+  clock.reportMicros = atMicros;
+  clock.reported = true;
 }
 
-void MusicClockStart(MusicClock& clock, uint64_t nowMicros) { clock.startMicros = nowMicros; }
+void MusicClockStart(MusicClock &clock, uint64_t nowMicros) {
+  clock.startMicros = nowMicros;
+}
 
-uint32_t MusicClockPosition(MusicClock& clock, uint64_t nowMicros) {
+uint32_t MusicClockPosition(MusicClock &clock, uint64_t nowMicros) {
   uint64_t position = 0;
   if (clock.wallClock) {
     if (nowMicros > clock.startMicros)
       position = (nowMicros - clock.startMicros) * clock.bytesPerSecond / 1000000;
-  } else if (clock.called) {
-    const uint64_t elapsed =
-        nowMicros > clock.callbackMicros ? nowMicros - clock.callbackMicros : 0;
-    uint64_t heard = clock.handedBefore + elapsed * clock.bytesPerSecond / 1000000;
-    if (heard > clock.handedAfter)
-      heard = clock.handedAfter;
-    position = heard > clock.latencyBytes ? heard - clock.latencyBytes : 0;
+  } else if (clock.reported) {
+    // A reading taken just before the report (another thread's clock) counts as the report's.
+    const uint64_t elapsed = nowMicros > clock.reportMicros ? nowMicros - clock.reportMicros : 0;
+    const int64_t heard =
+        clock.heardBytes + static_cast<int64_t>(elapsed * clock.bytesPerSecond / 1000000);
+    if (heard > 0)
+      position = static_cast<uint64_t>(heard);
+    if (position > clock.limitBytes)
+      position = clock.limitBytes;
   }
   position &= ~uint64_t{3};
   if (position > clock.totalBytes)

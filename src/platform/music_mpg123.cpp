@@ -1,80 +1,43 @@
 // The soundtrack: "vorlanix.mp3" decoded whole with libmpg123 into 16-bit stereo PCM at the
-// requested rate, played through SDL2 audio. The position is the count of PCM bytes heard.
+// requested rate, played through the first sound output that is there: PulseAudio, PipeWire,
+// whatever SDL2 finds, or SDL's dummy driver. The position is the byte being heard now.
 #include "platform/message_box.h"
 #include "platform/music_clock.h"
+#include "platform/music_output.h"
 #include "platform/platform.h"
 
-#include <SDL.h>
 #include <mpg123.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 // The window may be full screen with the cursor hidden: a box behind it could be neither seen
 // nor clicked. So the desktop comes back first, as for the window's own failures.
-[[noreturn]] void MusicFailure(const char* text) {
+[[noreturn]] void MusicFailure(const char *text) {
   CloseDemoWindow();
-  ShowMessageBox(text, "Error", MessageBoxIcon::None);  // the caption a box without one gets
+  ShowMessageBox(text, "Error", MessageBoxIcon::None); // the caption a box without one gets
   EndProcess(1);
 }
 
 constexpr char kMusicFile[] = "vorlanix.mp3";
-constexpr uint16_t kDeviceFrames = 1024;
 
-std::vector<uint8_t> samples;  // the whole decoded file, taken at start-up, kept to the end
-SDL_AudioDeviceID device = 0;
-bool audioStarted = false;
+std::vector<uint8_t> samples; // the whole decoded file, taken at start-up, kept to the end
+const MusicOutput *output = nullptr;
 bool playing = false;
 bool exitHookInstalled = false;
-MusicClock musicClock;
-
-uint64_t NowMicros() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-}
-
-// Runs on SDL's audio thread with the device locked.
-void FillAudio(void*, Uint8* stream, int length) {
-  SDL_memset(stream, 0, static_cast<size_t>(length));
-  const uint64_t cursor = musicClock.handedAfter;
-  if (cursor < samples.size()) {
-    uint64_t count = samples.size() - cursor;
-    if (count > static_cast<uint64_t>(length))
-      count = static_cast<uint64_t>(length);
-    // Half volume, as the classic global volumes of 50 set it.
-    SDL_MixAudioFormat(stream, samples.data() + cursor, AUDIO_S16SYS,
-                       static_cast<Uint32>(count), SDL_MIX_MAXVOLUME / 2);
-  }
-  MusicClockHanded(musicClock, static_cast<uint32_t>(length), NowMicros());
-}
-
-SDL_AudioDeviceID OpenDevice(int32_t deviceIndex, uint32_t frequency, SDL_AudioSpec* obtained) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-    return 0;
-  audioStarted = true;
-  SDL_AudioSpec wanted{};
-  wanted.freq = static_cast<int>(frequency);
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  wanted.samples = kDeviceFrames;
-  wanted.callback = FillAudio;
-  const char* name = deviceIndex >= 0 ? SDL_GetAudioDeviceName(deviceIndex, 0) : nullptr;
-  // No changes allowed: SDL converts to whatever the device takes.
-  SDL_AudioDeviceID opened = SDL_OpenAudioDevice(name, 0, &wanted, obtained, 0);
-  if (opened == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted = false;
-  }
-  return opened;
-}
+uint64_t handed = 0; // bytes handed to the output, on the output's thread
+std::mutex clockMutex;
+MusicClock musicClock; // under clockMutex
 
 bool DecodeMusicFile(uint32_t frequency) {
   int error = MPG123_OK;
-  mpg123_handle* decoder = mpg123_new(nullptr, &error);
+  mpg123_handle *decoder = mpg123_new(nullptr, &error);
   if (!decoder)
     return false;
   mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
@@ -99,7 +62,7 @@ bool DecodeMusicFile(uint32_t frequency) {
       good = rate == static_cast<long>(frequency) && channels == MPG123_STEREO &&
              encoding == MPG123_ENC_SIGNED_16;
     } else if (result != MPG123_OK) {
-      break;  // the end of the file, or a fault after which nothing more decodes
+      break; // the end of the file, or a fault after which nothing more decodes
     }
   }
   mpg123_close(decoder);
@@ -109,74 +72,128 @@ bool DecodeMusicFile(uint32_t frequency) {
 }
 
 void MusicExitHook() {
-  // The audio thread must stop before the decoded samples go away with the process.
-  if (device != 0) {
-    SDL_CloseAudioDevice(device);
-    device = 0;
+  // The output's thread must stop before the decoded samples go away with the process.
+  if (output) {
+    output->close();
+    output = nullptr;
   }
 }
 
-}  // namespace
+// An explicit SDL driver is the viewer's choice, and only SDL can open a device by number.
+bool SdlChosen(int32_t deviceIndex) {
+  const char *driver = std::getenv("SDL_AUDIODRIVER");
+  return deviceIndex != -1 || (driver && *driver);
+}
+
+// The first output that opens. A PulseAudio server that is really PipeWire's is left for
+// PipeWire's own library, which knows its latency; if that cannot link a stream, PipeWire's
+// PulseAudio server still plays.
+const MusicOutput *OpenOutput(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
+  if (!SdlChosen(deviceIndex)) {
+    if (PulseMusicOutput.open(deviceIndex, frequency, wallClock)) {
+      if (!PulseServerIsPipeWire())
+        return &PulseMusicOutput;
+      if (PipeWireMusicOutput.open(deviceIndex, frequency, wallClock)) {
+        PulseMusicOutput.close();
+        return &PipeWireMusicOutput;
+      }
+      return &PulseMusicOutput;
+    }
+    if (PipeWireMusicOutput.open(deviceIndex, frequency, wallClock))
+      return &PipeWireMusicOutput;
+  }
+  if (SdlMusicOutput.open(deviceIndex, frequency, wallClock))
+    return &SdlMusicOutput;
+  // No sound card: SDL does not fall back by itself, so play into its dummy driver; the
+  // position then runs on the wall clock (see MusicClock), so the demo keeps its pace.
+  if (SdlDummyMusicOutput.open(-1, frequency, wallClock))
+    return &SdlDummyMusicOutput;
+  return nullptr;
+}
+
+} // namespace
+
+uint64_t MusicNowMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+uint64_t FillMusic(uint8_t *out, uint32_t bytes) {
+  const uint64_t before = handed;
+  uint64_t count = 0;
+  if (before < samples.size())
+    count = std::min<uint64_t>(samples.size() - before, bytes);
+  // Half volume, as the classic global volumes of 50 set it.
+  const uint8_t *from = samples.data() + before;
+  for (uint64_t i = 0; i + 1 < count; i += 2) {
+    int16_t sample = 0;
+    std::memcpy(&sample, from + i, 2);
+    sample = static_cast<int16_t>(sample / 2);
+    std::memcpy(out + i, &sample, 2);
+  }
+  std::fill(out + count, out + bytes, uint8_t{0});
+  handed = before + bytes;
+  return before;
+}
+
+void ReportMusicHeard(int64_t heard, uint64_t limit, uint64_t atMicros) {
+  std::lock_guard<std::mutex> lock(clockMutex);
+  MusicClockReport(musicClock, heard, limit, atMicros);
+}
 
 void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   if (frequency == 0)
     frequency = 44100;
-  SDL_AudioSpec obtained{};
-  device = OpenDevice(deviceIndex, frequency, &obtained);
-  if (device == 0) {
-    // No sound card: SDL does not fall back by itself, so play into its dummy driver; the
-    // position then runs on the wall clock (see MusicClock), so the demo keeps its pace.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    device = OpenDevice(-1, frequency, &obtained);
+  if (output) {
+    output->close();
+    output = nullptr;
   }
-  if (device == 0)
+  bool wallClock = false;
+  output = OpenOutput(deviceIndex, frequency, &wallClock);
+  if (!output)
     MusicFailure("BASS initialization error.");
   if (!exitHookInstalled) {
     std::atexit(MusicExitHook);
     exitHookInstalled = true;
   }
+  playing = false;
+  handed = 0;
   if (!DecodeMusicFile(frequency))
     MusicFailure("BASS can't music load file.");
-  const char* driver = SDL_GetCurrentAudioDriver();
-  const bool dummy = driver && SDL_strcmp(driver, "dummy") == 0;
-  SDL_LockAudioDevice(device);
+  std::lock_guard<std::mutex> lock(clockMutex);
   musicClock = MusicClock{};
   musicClock.bytesPerSecond = frequency * 4;
   musicClock.totalBytes = samples.size();
-  // What a callback hands over is heard after the buffer already queued in the device.
-  musicClock.latencyBytes = obtained.size;
-  musicClock.wallClock = dummy;
-  SDL_UnlockAudioDevice(device);
+  musicClock.wallClock = wallClock;
 }
 
 bool PlayMusic() {
-  if (device == 0)
+  if (!output)
     return false;
-  SDL_LockAudioDevice(device);
-  MusicClockStart(musicClock, NowMicros());
+  {
+    std::lock_guard<std::mutex> lock(clockMutex);
+    MusicClockStart(musicClock, MusicNowMicros());
+  }
   playing = true;
-  SDL_UnlockAudioDevice(device);
-  SDL_PauseAudioDevice(device, 0);
-  return true;
+  return output->start();
 }
 
 uint32_t GetMusicPosition() {
-  if (device == 0)
-    return static_cast<uint32_t>(musicClock.lastPosition);
-  SDL_LockAudioDevice(device);
-  const uint32_t position = playing ? MusicClockPosition(musicClock, NowMicros()) : 0;
-  SDL_UnlockAudioDevice(device);
-  return position;
+  if (!output || !playing) {
+    std::lock_guard<std::mutex> lock(clockMutex);
+    return playing ? static_cast<uint32_t>(musicClock.lastPosition) : 0;
+  }
+  if (output->poll)
+    output->poll();
+  std::lock_guard<std::mutex> lock(clockMutex);
+  return MusicClockPosition(musicClock, MusicNowMicros());
 }
 
 void StopMusic() {
-  if (device != 0) {
-    SDL_CloseAudioDevice(device);
-    device = 0;
+  if (output) {
+    output->close();
+    output = nullptr;
   }
-  playing = false;
-  if (audioStarted) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioStarted = false;
-  }
+  // The position stays where it was: whatever asks after this gets the last one.
 }

@@ -25,7 +25,10 @@ using DemoWindowHandle = void*;
 extern bool DisplayModeChanged;
 
 // Opens the demo window with its OpenGL context current on this thread and sets the viewport
-// once. Installs the exit hook first. Either succeeds or ends the process (ShowFatalError).
+// to the whole drawable; when the drawable's size changes later (a resized or maximised
+// window), PresentFrame puts the picture in the largest centred area of the mode's aspect
+// ratio, the rest black. Installs the exit hook first. Either succeeds or ends the process
+// (ShowFatalError).
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen);
 // Restores the display mode, releases the GL context, posts the quit message and shows the
@@ -85,5 +88,10 @@ uint32_t StartFrameTimer();
 uint32_t GetElapsedTime(uint32_t unitsPerSecond);
 
 // ---- process -----------------------------------------------------------------------------
+// Called first, before the first console line: a console that has gone away no longer ends the
+// run (its lines are dropped), and SIGINT, SIGTERM and SIGHUP end the run as Esc does, at the
+// next safe point (the dialog's loop, the message pump, a presented frame), exit code 1. A
+// signal that whoever started the program ignores (nohup's SIGHUP) stays ignored.
+void InstallSignalHandlers();
 // Ends the process with the exit code; the exit hooks (window, music) run.
 [[noreturn]] void EndProcess(int code);

@@ -3,6 +3,7 @@
 // across, 1.625 down per unit).
 #include "platform/message_box.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "platform/setup_dialog.h"
 
 #include <FL/Fl.H>
@@ -44,6 +45,11 @@ void DialogClosed(Fl_Widget*, void*) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
     return;
   EndProcess(0);
+}
+
+// An ending signal wakes the dialog's wait; the loop then sees it pending.
+void SignalArrived(int, void *) {
+  DrainEndSignalWakeFd();
 }
 
 void Label(Fl_Widget* widget) {
@@ -97,15 +103,22 @@ bool RunSetupDialog() {
   dialog->position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
   dialog->show();
 
-  while (!SetupFinished) {
-    if (Fl::wait() < 0)
-      break;
-  }
+  const int wakeFd = EndSignalWakeFd();
+  if (wakeFd >= 0)
+    Fl::add_fd(wakeFd, FL_READ, SignalArrived);
+  // Fl::wait returns at once while no window is shown: a dialog that went away without a
+  // button ends the loop as its close box does.
+  while (!SetupFinished && !EndSignalPending() && dialog->shown())
+    Fl::wait();
+  if (wakeFd >= 0)
+    Fl::remove_fd(wakeFd);
   dialog->hide();
   Fl::check();
   delete dialog;
   fullscreenBox = nullptr;
   modeList = nullptr;
   Fl::fatal = previousFatal;
+  if (EndSignalPending())
+    EndProcess(1);
   return SetupStarted;
 }

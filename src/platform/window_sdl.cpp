@@ -9,12 +9,15 @@
 //   "Fail: wglCreateContext."   SDL_GL_CreateContext fails
 //   "Fail: wglMakeCurrent."     SDL_GL_MakeCurrent fails
 #include "platform/message_box.h"
+#include "platform/picture_area.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 bool QuitRequested = false;
 uint32_t FrameCount = 0;
@@ -31,6 +34,12 @@ bool videoStarted = false;
 bool exitHookInstalled = false;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
+// The drawable size the viewport was last set for, and where the picture sits in it. When the
+// picture does not fill the drawable, the scissor keeps every clear and draw inside it.
+int drawableWidth = 0;
+int drawableHeight = 0;
+PictureArea picture;
+bool letterboxed = false;
 SDL_Event pendingEvent;
 bool havePending = false;
 
@@ -47,15 +56,92 @@ void PostQuitMessage() {
   SDL_PushEvent(&quit);
 }
 
-void SwitchDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
+bool OnWayland() {
+  const char *driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// A mode of the window's display with exactly this size. The colour depth of an X screen is
+// fixed, so only the size decides; the pixel format still asks for colourBits.
+bool FindOfferedMode(int32_t width, int32_t height, SDL_DisplayMode *found) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const int count = display < 0 ? 0 : SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height) {
+      *found = mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SwitchDisplayMode(int32_t width, int32_t height) {
+  DisplayModeChanged = true;
+  if (OnWayland()) {
+    // A Wayland client cannot change the output's mode: the window covers the output at its
+    // own size, and the picture is scaled into it with its aspect ratio kept.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // A mode the system does not offer is refused: the demo runs on in the current mode, in its
+  // window at the top-left corner. (SDL would take the nearest larger mode instead.)
   SDL_DisplayMode mode{};
-  mode.format = colourBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
-  mode.w = width;
-  mode.h = height;
-  // Results are not examined: a refused mode leaves the demo in the current one.
+  if (!FindOfferedMode(width, height, &mode))
+    return;
   SDL_SetWindowDisplayMode(window, &mode);
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
-  DisplayModeChanged = true;
+}
+
+// Sets the viewport (and, when the picture does not fill the drawable, the scissor) for the
+// drawable's current size. A window that keeps the mode's size gets the one glViewport call
+// of old and nothing else.
+void FollowDrawableSize() {
+  int width = windowWidth;
+  int height = windowHeight;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  if (width <= 0 || height <= 0 || (width == drawableWidth && height == drawableHeight))
+    return; // unchanged, or minimised
+  drawableWidth = width;
+  drawableHeight = height;
+  picture = FitPicture(width, height, windowWidth, windowHeight);
+  glViewport(picture.x, picture.y, picture.width, picture.height);
+  const bool fills = picture.width == width && picture.height == height;
+  if (!fills) {
+    glScissor(picture.x, picture.y, picture.width, picture.height);
+    glEnable(GL_SCISSOR_TEST);
+  } else if (letterboxed) {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  letterboxed = !fills;
+}
+
+// Cleared before every swap, so the strips beside the picture are black whichever buffer
+// comes round.
+void ClearOutsidePicture() {
+  GLfloat colour[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  const int right = picture.x + picture.width;
+  const int top = picture.y + picture.height;
+  const int strips[4][4] = {{0, 0, picture.x, drawableHeight},
+                            {right, 0, drawableWidth - right, drawableHeight},
+                            {0, 0, drawableWidth, picture.y},
+                            {0, top, drawableWidth, drawableHeight - top}};
+  for (const auto &strip : strips) {
+    if (strip[2] > 0 && strip[3] > 0) {
+      glScissor(strip[0], strip[1], strip[2], strip[3]);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  }
+  glScissor(picture.x, picture.y, picture.width, picture.height);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+}
+
+// An ending signal ends the run the way QuitDemo does.
+[[noreturn]] void EndRunOnSignal() {
+  StopMusic();
+  EndProcess(1);
 }
 
 void RestoreDisplayMode() {
@@ -128,7 +214,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   SDL_ShowCursor(SDL_DISABLE);
 
   if (fullscreen)
-    SwitchDisplayMode(width, height, colourBits);
+    SwitchDisplayMode(width, height);
 
   if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL))
     ShowFatalError("Fail: SetPixelFormat.");
@@ -140,12 +226,11 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   // The benchmark counts the frames the machine can draw: no waiting for the vertical blank.
   SDL_GL_SetSwapInterval(0);
 
-  // Set once; moving or resizing the window leaves it. The drawable size differs from the
-  // mode only on HiDPI screens.
-  int drawableWidth = windowWidth;
-  int drawableHeight = windowHeight;
-  SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
-  glViewport(0, 0, drawableWidth, drawableHeight);
+  // The whole drawable (larger than the mode on HiDPI screens) until its size changes; from
+  // then on PresentFrame follows it.
+  drawableWidth = drawableHeight = 0;
+  letterboxed = false;
+  FollowDrawableSize();
   return window;
 }
 
@@ -158,9 +243,18 @@ void CloseDemoWindow() {
 }
 
 bool PresentFrame() {
-  if (window && context)
+  if (window && context) {
+    if (letterboxed)
+      ClearOutsidePicture();
     SDL_GL_SwapWindow(window);
+    // A new size takes effect from the next frame on.
+    FollowDrawableSize();
+  }
   ++FrameCount;
+  // The loading display presents after every step without reading messages: a signal ends
+  // the run here then.
+  if (EndSignalPending())
+    EndRunOnSignal();
   return true;
 }
 
@@ -171,6 +265,9 @@ void ShowFatalError(const char* text) {
 }
 
 bool PeekDemoMessage() {
+  // An ending signal is the quit message.
+  if (EndSignalPending())
+    return true;
   // SDL has no peek that leaves its internal markers alone; the taken event waits here.
   if (!videoStarted)
     return false;
@@ -180,6 +277,10 @@ bool PeekDemoMessage() {
 }
 
 bool GetDemoMessage(DemoMessage* message) {
+  if (EndSignalPending()) {
+    message->kind = DemoMessageKind::Quit;
+    return false;
+  }
   if (!havePending && (!videoStarted || SDL_WaitEvent(&pendingEvent) != 1)) {
     // Nothing can arrive without the video system: treat it as the quit message.
     message->kind = DemoMessageKind::Quit;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
+#include <utility>
 
 #include "archive/zfs.h"
 #include "tests/archive/zip_builder.h"
@@ -12,16 +13,17 @@ using vxtest::ToBytes;
 
 namespace {
 
-// A raw stream in a file of its own, preceded by a few bytes so offsets matter.
+// A raw stream in a file of its own, preceded by a few bytes so offsets matter (where the
+// 4 KB reads split the stream moves with them).
 struct StreamFile {
   vxtest::TempDir dir;
   int fd = -1;
-  uint32_t offset = 7;
+  uint32_t offset;
   uint32_t size = 0;
-  explicit StreamFile(const Bytes &stream, const Bytes &after = {}) {
-    Bytes all(offset, 0xCC);
-    all.insert(all.end(), stream.begin(), stream.end());
-    all.insert(all.end(), after.begin(), after.end());
+  explicit StreamFile(const Bytes &stream, const Bytes &after = {}, uint32_t at = 7) : offset(at) {
+    Bytes all(offset + stream.size() + after.size(), 0xCC);
+    std::copy(stream.begin(), stream.end(), all.begin() + offset);
+    std::copy(after.begin(), after.end(), all.begin() + offset + stream.size());
     fd = open(dir.Write("s.bin", all).c_str(), O_RDONLY);
     size = static_cast<uint32_t>(stream.size());
   }
@@ -76,6 +78,82 @@ TEST(InflateRange, MatchesZlibWholeAndInRanges) {
   }
 }
 
+// Data with runs of every short period, so matches come at every small distance.
+Bytes PeriodicData(size_t size, std::mt19937 &rng) {
+  Bytes d(size);
+  size_t period = 1;
+  for (size_t i = 0; i < size; ++i) {
+    if (rng() % 512 == 0)
+      period = 1 + rng() % 40;
+    d[i] = i >= period && rng() % 64 != 0 ? d[i - period] : static_cast<uint8_t>(rng());
+  }
+  return d;
+}
+
+// A stream that zlib makes in random pieces: between them it flushes (sync, full, partial
+// or to a block boundary) and may switch level and strategy, so stored, fixed and dynamic
+// blocks mix and end anywhere.
+Bytes DeflateInPieces(const Bytes &plain, std::mt19937 &rng) {
+  static const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+  static const int flushes[] = {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_PARTIAL_FLUSH, Z_BLOCK};
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, static_cast<int>(rng() % 10), Z_DEFLATED, -15,
+                         1 + static_cast<int>(rng() % 9), strategies[rng() % 5]),
+            Z_OK);
+  Bytes out(deflateBound(&z, plain.size()) * 2 + 65536);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  size_t at = 0;
+  const size_t piece = plain.size() / (1 + rng() % 12) + 1;
+  do {
+    const size_t n = std::min(plain.size() - at, 1 + piece / 2 + rng() % piece);
+    z.next_in = const_cast<Bytef *>(plain.data() + at);
+    z.avail_in = static_cast<uInt>(n);
+    at += n;
+    const bool last = at == plain.size();
+    EXPECT_NE(deflate(&z, last ? Z_FINISH : flushes[rng() % 5]), Z_STREAM_ERROR);
+    if (!last && rng() % 3 == 0)
+      deflateParams(&z, static_cast<int>(rng() % 10), strategies[rng() % 5]);
+  } while (at < plain.size());
+  if (plain.empty()) {
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Random data, random ways of making the stream, the stream at a random offset in its file
+// (so the 4 KB reads split it anywhere), read whole and in ranges: always zlib's bytes.
+TEST(InflateRange, AgreesWithZlibOnRandomStreams) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 48; ++round) {
+    const size_t size = round % 4 == 0   ? rng() % 300
+                        : round % 4 == 1 ? 1000 + rng() % 8000
+                                         : rng() % 150000;
+    const int kind = static_cast<int>(rng() % 5);
+    Bytes plain = kind < 4 ? vxtest::MakeData(size, kind, rng()) : PeriodicData(size, rng);
+    Bytes stream = DeflateInPieces(plain, rng);
+    ASSERT_EQ(vxtest::ZlibInflateRaw(stream, size), plain);
+    StreamFile s(stream, {}, static_cast<uint32_t>(rng() % 5000));
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << size << " bytes, kind " << kind
+                                    << ", at " << s.offset);
+    const uint32_t total = static_cast<uint32_t>(size);
+    std::vector<std::pair<uint32_t, uint32_t>> ranges = {{0, total}};
+    for (int k = 0; k < 3 && total > 0; ++k) {
+      uint32_t skip = static_cast<uint32_t>(rng() % total);
+      ranges.push_back({skip, static_cast<uint32_t>(rng() % (total - skip + 1))});
+    }
+    for (uint32_t edge = 32768; edge < total; edge += 32768) // ranges that end at a flush
+      ranges.push_back({edge - 100, 100});
+    for (auto [skip, count] : ranges) {
+      Bytes out;
+      ASSERT_EQ(s.Range(skip, count, &out), 0) << skip << "+" << count;
+      EXPECT_EQ(out, Slice(plain, skip, count)) << skip << "+" << count;
+    }
+  }
+}
+
 TEST(InflateRange, RangesAcrossWindowFlushes) {
   Bytes plain = vxtest::MakeData(100000, 1, 77);
   StreamFile s(vxtest::RawDeflate(plain));
@@ -109,6 +187,20 @@ TEST(InflateRange, StreamShorterThanTheRangeLeavesTheRest) {
                   out.size() - delivered);
       }
     }
+  }
+}
+
+// Whole reads of long runs (so matches end up to 258 bytes past where a piece of the
+// caller's buffer ends) at every size around the end of the second piece: nothing is
+// written outside the buffer.
+TEST(InflateRange, WholeReadsAroundThePiecesOfTheCallersBuffer) {
+  const Bytes runs = vxtest::MakeData(33500, 3, 4);
+  for (size_t size = 32768; size < 33500; size += 3) {
+    Bytes plain(runs.begin(), runs.begin() + size);
+    StreamFile s(vxtest::RawDeflate(plain));
+    Bytes out;
+    ASSERT_EQ(s.Range(0, static_cast<uint32_t>(size), &out), 0) << size;
+    EXPECT_EQ(out, plain) << size;
   }
 }
 
@@ -210,6 +302,25 @@ struct BitWriter {
     if (symbol < 280)
       return Code(symbol - 256, 7);
     return Code(0xC0 + symbol - 280, 8);
+  }
+  // A match in a fixed block: its length and distance codes with their extra bits.
+  BitWriter &FixedMatch(uint32_t length, uint32_t distance) {
+    static const uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                            15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const uint16_t distBase[30] = {
+        1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+        193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    uint32_t l = 28;
+    while (lengthBase[l] > length)
+      --l;
+    uint32_t d = 29;
+    while (distBase[d] > distance)
+      --d;
+    const uint32_t lengthExtra = l < 8 || l == 28 ? 0 : (l - 4) / 4;
+    const uint32_t distExtra = d < 4 ? 0 : (d - 2) / 2;
+    FixedLiteral(257 + l).Bits(length - lengthBase[l], lengthExtra);
+    return Code(d, 5).Bits(distance - distBase[d], distExtra);
   }
   Bytes Done() {
     Bytes b = out;
@@ -364,6 +475,149 @@ TEST(InflateRange, MalformedStreams) {
     if (c.code == 0) {
       EXPECT_EQ(out, c.output);
     }
+  }
+}
+
+// A fixed block of `distance` literals, then a match of every length from 3 to 258 at that
+// distance: short periods, overlapping copies and long ones, across a window flush.
+TEST(InflateRange, MatchesOfEveryLengthAtManyDistances) {
+  std::vector<uint32_t> distances;
+  for (uint32_t d = 1; d <= 40; ++d)
+    distances.push_back(d);
+  for (uint32_t d : {63u, 64u, 65u, 255u, 256u, 257u, 1000u, 4097u, 32768u})
+    distances.push_back(d);
+  for (uint32_t distance : distances) {
+    SCOPED_TRACE(testing::Message() << "distance " << distance);
+    BitWriter w;
+    w.Bits(1, 1).Bits(1, 2);
+    Bytes plain;
+    for (uint32_t i = 0; i < distance; ++i) {
+      plain.push_back(static_cast<uint8_t>(i * 37 + 11));
+      w.FixedLiteral(plain.back());
+    }
+    for (uint32_t length = 3; length <= 258; ++length) {
+      w.FixedMatch(length, distance);
+      for (uint32_t k = 0; k < length; ++k)
+        plain.push_back(plain[plain.size() - distance]);
+    }
+    w.FixedLiteral(256);
+    StreamFile s(w.Done());
+    const uint32_t size = static_cast<uint32_t>(plain.size());
+    Bytes out;
+    ASSERT_EQ(s.Range(0, size, &out), 0);
+    EXPECT_EQ(out, plain);
+    ASSERT_EQ(s.Range(1, size - 1, &out), 0); // the same through the window
+    EXPECT_EQ(out, Slice(plain, 1, size - 1));
+  }
+}
+
+// A stored block of 32,768 bytes fills the first window exactly, and a block of the reserved
+// type follows. A range that ends inside that window is complete at its flush, before that
+// header is read.
+TEST(InflateRange, RangeCompleteAtAFlushReadsNoFurtherHeader) {
+  Bytes plain = vxtest::MakeData(32768, 1, 9);
+  Bytes stream = {0x00, 0x00, 0x80, 0xFF, 0x7F}; // not final, stored, 32768 bytes
+  stream.insert(stream.end(), plain.begin(), plain.end());
+  stream.push_back(0x07); // final, reserved type
+  StreamFile s(stream);
+  struct Case {
+    uint32_t skip, count;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {0, 100, 0},
+      {0, 5000, 0}, // from the caller's buffer, then the window
+      {32000, 767, 0},
+      {32000, 768, kErrorBadZip}, // ends exactly at the flush: decoding goes on
+      {0, 32768, kErrorBadZip},
+  };
+  for (const Case &c : cases) {
+    Bytes out;
+    EXPECT_EQ(s.Range(c.skip, c.count, &out), c.code) << c.skip << "+" << c.count;
+    if (c.code == 0) {
+      EXPECT_EQ(out, Slice(plain, c.skip, c.count));
+    }
+  }
+}
+
+// Canonical Huffman codes for the given lengths, as RFC 1951 hands them out.
+std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t> &lengths) {
+  uint32_t count[16] = {}, next[16] = {};
+  for (uint8_t l : lengths)
+    count[l]++;
+  count[0] = 0;
+  for (int len = 1; len < 16; ++len)
+    next[len] = (next[len - 1] + count[len - 1]) << 1;
+  std::vector<uint32_t> codes(lengths.size());
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    if (lengths[i] != 0)
+      codes[i] = next[lengths[i]]++;
+  }
+  return codes;
+}
+
+// Symbols of the longest kind: a length code of 15 bits with 5 extra bits and a distance
+// code of 15 bits with 13 extra bits, 48 bits in all, many of them so that every place in
+// the 4 KB reads and both decoding loops meet them.
+TEST(InflateRange, LongestSymbolsAcrossReadEdges) {
+  // Literal/length code: 'a' 1 bit, 'b' 2, end-of-block 3, then 4 to 14 bits for the lengths
+  // 3 to 13, and two codes of 15 bits, one of them symbol 284 (227 + 5 extra bits).
+  std::vector<uint8_t> litlen(286, 0);
+  litlen['a'] = 1;
+  litlen['b'] = 2;
+  litlen[256] = 3;
+  for (int i = 0; i < 11; ++i)
+    litlen[257 + i] = static_cast<uint8_t>(4 + i);
+  litlen[283] = 15;
+  litlen[284] = 15;
+  // Distance code: 1 to 14 bits for distances 0 to 13, 15 bits for codes 28 and 29 (the
+  // latter 24577 + 13 extra bits).
+  std::vector<uint8_t> dist(30, 0);
+  for (int i = 0; i < 14; ++i)
+    dist[i] = static_cast<uint8_t>(1 + i);
+  dist[28] = 15;
+  dist[29] = 15;
+  const std::vector<uint32_t> litlenCodes = CanonicalCodes(litlen),
+                              distCodes = CanonicalCodes(dist);
+
+  // Header: every code length through a code-length code of 16 codes of 4 bits.
+  static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  BitWriter w;
+  w.Bits(1, 1).Bits(2, 2).Bits(286 - 257, 5).Bits(30 - 1, 5).Bits(19 - 4, 4);
+  for (int i = 0; i < 19; ++i)
+    w.Bits(order[i] < 16 ? 4 : 0, 3);
+  for (uint8_t l : litlen)
+    w.Code(l, 4);
+  for (uint8_t l : dist)
+    w.Code(l, 4);
+
+  std::mt19937 rng(31);
+  Bytes plain;
+  auto literal = [&] {
+    plain.push_back(rng() % 2 ? 'a' : 'b');
+    w.Code(litlenCodes[plain.back()], litlen[plain.back()]);
+  };
+  while (plain.size() < 24577 + 8191)
+    literal();
+  for (int i = 0; i < 4000; ++i) {
+    const uint32_t extra = rng() % 31, distExtra = rng() % 8192;
+    w.Code(litlenCodes[284], 15).Bits(extra, 5).Code(distCodes[29], 15).Bits(distExtra, 13);
+    const uint32_t length = 227 + extra, distance = 24577 + distExtra;
+    for (uint32_t k = 0; k < length; ++k)
+      plain.push_back(plain[plain.size() - distance]);
+    // Short literals between them, so that a match starts with any number of bits left.
+    for (uint32_t k = rng() % 16; k > 0; --k)
+      literal();
+  }
+  w.Code(litlenCodes[256], 3);
+  const Bytes stream = w.Done();
+  ASSERT_EQ(vxtest::ZlibInflateRaw(stream, plain.size()), plain);
+  for (uint32_t at = 0; at < 8; ++at) {
+    SCOPED_TRACE(testing::Message() << "at " << at);
+    StreamFile s(stream, {}, at);
+    Bytes out;
+    ASSERT_EQ(s.Range(0, static_cast<uint32_t>(plain.size()), &out), 0);
+    EXPECT_EQ(out, plain);
   }
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Headless runs of the real program under Xvfb with SDL's dummy audio driver, in a fresh
-# folder: the setup dialog is clicked with xdotool, windows are closed the way a window
-# manager's close box does it, and the console bytes and the exit code are checked.
+# Headless runs of the real program in a fresh folder, with SDL's dummy audio driver: the
+# setup dialog is clicked with xdotool, windows are closed the way a window manager's close box
+# does it, and the console bytes and the exit code are checked. Most scenarios run under Xvfb;
+# those named xorg_* start a private Xorg on the dummy video driver, whose display mode the demo
+# switches, and those named wayland_* a private weston nested in such an Xorg.
 # Usage: run_e2e.sh <scenario> <vorlanix> <vx_x_close_window> [<data folder>]
 #        run_e2e.sh make_data <vorlanix-content> <data folder>
 set -uo pipefail
@@ -10,6 +12,7 @@ scenario=$1
 program=$2
 closer=$3
 data=${4:-}
+servers=$(cd "$(dirname "$0")/../servers" && pwd)
 
 if [ "$scenario" = make_data ]; then
   # The default data set, made once for the runs that reach the frame loop.
@@ -17,21 +20,46 @@ if [ "$scenario" = make_data ]; then
   exit $?
 fi
 
-if [ "$scenario" != no_display ] && [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
-  export VX_E2E_INSIDE_XVFB=1
-  # A random first display number: parallel xvfb-run -a starts can pick the same one.
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+case "$scenario" in
+  no_display | xorg_* | wayland_*) ;;
+  *)
+    if [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
+      export VX_E2E_INSIDE_XVFB=1
+      # A random first display number: parallel xvfb-run -a starts can pick the same one.
+      exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
+    fi
+    ;;
+esac
 
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
 pid=
+helper_pid=
+source "$servers/xorg.sh"
+source "$servers/weston.sh"
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
+  if [ -n "$helper_pid" ] && kill -0 "$helper_pid" 2>/dev/null; then kill -9 "$helper_pid"; fi
+  vx_weston_stop
+  vx_xorg_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 cd "$work" || exit 1
+
+# The private servers. xorg_display is the Xorg's display; on Wayland the program's DISPLAY is
+# Xwayland's (the dialog is an X11 client) and SDL draws natively.
+xorg_display=
+case "$scenario" in
+  xorg_* | wayland_*)
+    vx_xorg_start "$work/xorg" || exit 1
+    xorg_display=$DISPLAY
+    ;;
+esac
+if [[ "$scenario" == wayland_* ]]; then
+  vx_weston_start "$work/weston" || exit 1
+  export DISPLAY=$VX_XWAYLAND_DISPLAY SDL_VIDEODRIVER=wayland
+fi
 
 # The server is up once it answers; on a loaded machine the first client may come early.
 if [ -n "${VX_E2E_INSIDE_XVFB:-}" ]; then
@@ -57,8 +85,10 @@ make_mp3() {
   rm -f silence.raw
 }
 
+# A job started with & ignores SIGINT, which the program would keep ignoring: env gives it the
+# default handling back.
 start() {
-  "$program" "$@" > out.bin 2> err.txt &
+  env --default-signal=INT "$program" "$@" > out.bin 2> err.txt &
   pid=$!
 }
 
@@ -94,8 +124,11 @@ contains() {
   [[ "$text" == *"$1"* ]]
 }
 
+# Loading presents a frame after every step; on a busy machine a compositor in between can
+# make that take minutes, so the wait is long.
 wait_output() {
-  for _ in $(seq 1200); do
+  local start=$SECONDS
+  while [ $((SECONDS - start)) -lt 300 ]; do
     contains "$1" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the program ended before writing '$1'"
     sleep 0.1
@@ -185,6 +218,92 @@ choose_mode() {
   [ "$(viewable_windows)" -le "$before" ] || fail "the list did not close"
 }
 
+link_data() {
+  [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
+  ln -sf "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
+}
+
+# The private Xorg's screen mode now.
+expect_mode() {
+  local mode
+  mode=$(DISPLAY=$xorg_display vx_xorg_mode)
+  [ "$mode" = "$1" ] || fail "the screen's mode is '$mode', expected $1 ($2)"
+}
+
+# WxH+X+Y of a window, from xwininfo.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+
+# Ends the run the way named: esc, close (the window manager's close box), or a signal to the
+# program (sigint, sigterm, sighup).
+end_run() {
+  case "$1" in
+    esc) xdotool key --window "$2" Escape ;;
+    close) "$closer" "$2" ;;
+    sig*)
+      local name=${1#sig}
+      kill -s "${name^^}" "$pid"
+      ;;
+  esac
+}
+
+# The picture fills WxH at X,Y of the screenshot (from the top-left), black all around it, and
+# each of its quarters shows something: a picture drawn smaller, or off-centre, leaves a
+# quarter black or lights a strip.
+check_picture() {
+  local file=$1 w=$2 h=$3 x=$4 y=$5 size all_w all_h strip quarter max
+  size=$(identify -format '%w %h' "$file") || fail "no screenshot $file"
+  read -r all_w all_h <<< "$size"
+  for strip in "${x}x${all_h}+0+0" "$((all_w - x - w))x${all_h}+$((x + w))+0" \
+               "${all_w}x${y}+0+0" "${all_w}x$((all_h - y - h))+0+$((y + h))"; do
+    [[ "$strip" == 0x* || "$strip" == *x0+* ]] && continue
+    max=$(convert "$file" -crop "$strip" +repage -format '%[fx:maxima]' info:)
+    [ "$max" = 0 ] || fail "$file: the strip $strip beside the picture is not black"
+  done
+  for quarter in "$((w / 2))x$((h / 2))+$x+$y" "$((w / 2))x$((h / 2))+$((x + w / 2))+$y" \
+                 "$((w / 2))x$((h / 2))+$x+$((y + h / 2))" \
+                 "$((w / 2))x$((h / 2))+$((x + w / 2))+$((y + h / 2))"; do
+    max=$(convert "$file" -crop "$quarter" +repage -format '%[fx:maxima > 0.2]' info:)
+    [ "$max" = 1 ] || fail "$file: the quarter $quarter of the picture is dark"
+  done
+}
+
+# The compositor's output as the viewer sees it: weston's window on the Xorg screen.
+wayland_screenshot() {
+  DISPLAY=$xorg_display import -window root -crop "$VX_WESTON_OUTPUT+0+0" +repage "$1" ||
+    fail "no screenshot"
+}
+
+# A window of WxH on weston's plain desktop, through which no desktop shows.
+check_opaque_window() {
+  local file=$1 box w h x y through
+  box=$(convert "$file" -bordercolor "#$VX_WESTON_BACKGROUND" -border 1 -trim \
+    -format '%w %h %X %Y' info:)
+  read -r w h x y <<< "$box"
+  [ "${w}x$h" = "$2x$3" ] || fail "$file: the window is ${w}x$h, expected $2x$3"
+  through=$(convert "$file" -crop "${w}x$h+$((x - 1))+$((y - 1))" +repage -fuzz 20% \
+    -transparent "#$VX_WESTON_BACKGROUND" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:)
+  [ "$through" = 0 ] || fail "$file: the desktop shows through $through pixels of the window"
+}
+
+# Waits for the program's end for up to $1 seconds; meanwhile calls $2 (if given) once at each
+# of the seconds listed in $3 after the wait began.
+wait_end() {
+  local start=$SECONDS at
+  local -a pending=(${3:-})
+  while [ $((SECONDS - start)) -lt "$1" ]; do
+    kill -0 "$pid" 2>/dev/null || return 0
+    if [ ${#pending[@]} -gt 0 ] && [ $((SECONDS - start)) -ge "${pending[0]}" ]; then
+      at=${pending[0]}
+      pending=("${pending[@]:1}")
+      "$2" "$at"
+    fi
+    sleep 0.1
+  done
+}
+
 case "$scenario" in
   no_display)
     # No DISPLAY at all, and one that names no server.
@@ -256,20 +375,37 @@ case "$scenario" in
     contains $'zfs: opening dat file\r\n' || fail "no archive line"
     [ -s err.txt ] || fail "nothing on stderr"
     ;;
-  full_run)
+  xorg_full_run | wayland_full_run)
     # The whole show, about two minutes of music, in debug mode: every console byte from the
-    # banner through the loaders' lines to the benchmark line, then exit code 1.
-    [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
+    # banner through the loaders' lines to the benchmark line, then exit code 1. On Xorg in
+    # full screen at 640x480, which the screen takes for the show and gives back after it; on
+    # Wayland in a window, whose picture is checked on the way.
+    link_data
     [ -x "${VX_SCENE_TOOL:-}" ] || fail "VX_SCENE_TOOL does not name vorlanix-scene"
-    ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
     expected_loading > expected_loading.bin || fail "cannot list the data set's materials"
     start -debug
     dialog=$(wait_window "$dialog_name") || exit 1
-    choose_mode "$dialog" 3
-    click_fullscreen "$dialog"
-    click_start "$dialog"
-    for _ in $(seq 3000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if [ "$scenario" = wayland_full_run ]; then
+      click_fullscreen "$dialog"
+      click_start "$dialog"
+      wait_output $'timer: init timer\r\n'
+      # Shots early in the intro and in the middle of the show.
+      shoot() {
+        wayland_screenshot "shot$1.png"
+        check_opaque_window "shot$1.png" 640 480
+        [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "shot$1.png" "${VX_E2E_SCREENSHOT%.png}-$1.png"
+      }
+      wait_end 300 shoot "3 60"
+    else
+      click_start "$dialog"
+      wait_output $'timer: init timer\r\n'
+      demo=$(wait_window 'qwill!tarnhouse') || exit 1
+      [ "$(geometry "$demo")" = 640x480+0+0 ] || fail "window is $(geometry "$demo")"
+      expect_mode 640x480 "during the show"
+      wait_end 300
+    fi
     expect_exit 1
+    [ -n "$xorg_display" ] && expect_mode "$VX_XORG_DESKTOP" "after the show"
     line=$(LC_ALL=C tail -c 80 out.bin | tr -d '\r' | tail -1)
     echo "$line"
     [[ "$line" =~ ^\ Benchmark\ result\ :\ ([0-9]+\.[0-9][0-9])\ qwill!MARK\ \(([0-9]+\.[0-9][0-9])\ fps\)$ ]] ||
@@ -282,8 +418,7 @@ case "$scenario" in
     cmp -s expected.bin out.bin || { diff <(od -c expected.bin) <(od -c out.bin) | head -40 >&2; fail "console bytes differ"; }
     ;;
   esc|close_window|debug_space)
-    [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
-    ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
+    link_data
     args=()
     [ "$scenario" = debug_space ] && args=(-debug)
     start "${args[@]}"
@@ -323,6 +458,155 @@ case "$scenario" in
       expected_end=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
       expect_stdout "$banner$window_lines$expected_end"
     fi
+    ;;
+  xorg_ways_out)
+    # Full screen at 640x480, then every way out of the show: the screen is back in the desktop's
+    # mode after each, the exit code is 1 and nothing is written after the start-up lines.
+    link_data
+    started=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
+    for way in esc close sigint sigterm sighup; do
+      echo "-- $way during the show"
+      rm -f out.bin
+      start
+      dialog=$(wait_window "$dialog_name") || exit 1
+      click_start "$dialog"
+      wait_output $'timer: init timer\r\n'
+      demo=$(wait_window 'qwill!tarnhouse') || exit 1
+      expect_mode 640x480 "during the show"
+      xdotool windowfocus "$demo" 2>/dev/null
+      sleep 1
+      end_run "$way" "$demo"
+      expect_exit 1
+      expect_stdout "$banner$window_lines$started"
+      expect_mode "$VX_XORG_DESKTOP" "after $way"
+    done
+    # A signal during loading ends the run at the next loading step, without the lines that
+    # follow loading; one in the dialog ends it before anything is opened.
+    echo "-- sigterm during loading"
+    rm -f out.bin
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_start "$dialog"
+    wait_output $'zfs: opening dat file\r\n'
+    expect_mode 640x480 "while loading"
+    kill -s TERM "$pid"
+    expect_exit 1
+    expect_stdout "$banner$window_lines"$'zfs: opening dat file\r\n\r\n'
+    expect_mode "$VX_XORG_DESKTOP" "after sigterm while loading"
+    echo "-- sigint in the dialog"
+    rm -f out.bin
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    kill -s INT "$pid"
+    expect_exit 1
+    expect_stdout "$banner"
+    expect_mode "$VX_XORG_DESKTOP" "after sigint in the dialog"
+    ;;
+  xorg_closed_console)
+    # vorlanix | head -c 100: the reader goes away during start-up; the lines after that are
+    # dropped, the show goes on, and Esc still ends it through the exit hooks.
+    link_data
+    mkfifo console
+    head -c 100 < console > head.bin &
+    helper_pid=$!
+    env --default-signal=INT "$program" > console 2> err.txt &
+    pid=$!
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_start "$dialog"
+    wait "$helper_pid"
+    helper_pid=
+    demo=$(wait_window 'qwill!tarnhouse') || exit 1
+    # Loading takes a few seconds and ends with console lines: the show must outlive them.
+    sleep 6
+    kill -0 "$pid" 2>/dev/null || fail "the program ended when its console went away"
+    expect_mode 640x480 "during the show"
+    xdotool windowfocus "$demo" 2>/dev/null
+    xdotool key --window "$demo" Escape
+    expect_exit 1
+    expect_mode "$VX_XORG_DESKTOP" "after Esc"
+    printf '%s' "$banner$window_lines" | head -c 100 | cmp -s - head.bin || fail "console start differs"
+    ;;
+  xorg_failure_boxes)
+    # The boxes after the switch to full screen: the desktop's mode is back while the box waits
+    # and after the end, whether the box is closed or the program gets a signal meanwhile.
+    make_mp3 2
+    mv vorlanix.mp3 kept.mp3
+    for case in "music close" "music sighup" "data close"; do
+      read -r what way <<< "$case"
+      echo "-- $what check fails, then $way"
+      rm -f out.bin vorlanix.mp3
+      [ "$what" = data ] && cp kept.mp3 vorlanix.mp3  # and no archive
+      start
+      dialog=$(wait_window "$dialog_name") || exit 1
+      click_start "$dialog"
+      caption='Error ...'
+      [ "$what" = music ] && caption=Error
+      box=$(wait_window "$caption") || exit 1
+      expect_mode "$VX_XORG_DESKTOP" "while the box waits"
+      end_run "$way" "$box"
+      expect_exit 1
+      expect_mode "$VX_XORG_DESKTOP" "after the box"
+    done
+    ;;
+  xorg_refused_mode)
+    # 320x240 is not among the screen's modes: the demo runs on in the desktop's mode, in a
+    # 320x240 window at the top-left corner.
+    link_data
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    choose_mode "$dialog" 3
+    click_start "$dialog"
+    wait_output $'timer: init timer\r\n'
+    demo=$(wait_window 'qwill!tarnhouse') || exit 1
+    [ "$(geometry "$demo")" = 320x240+0+0 ] || fail "window is $(geometry "$demo")"
+    expect_mode "$VX_XORG_DESKTOP" "during the show"
+    xdotool windowfocus "$demo" 2>/dev/null
+    xdotool key --window "$demo" Escape
+    expect_exit 1
+    expect_mode "$VX_XORG_DESKTOP" "after Esc"
+    ;;
+  xorg_resize)
+    # A 640x480 window (the screen keeps its mode) resized to 1000x500, wider than 4:3: the
+    # picture fills the middle 667x500, black beside it; resized to 1024x768 ("maximised"), it
+    # fills the window.
+    link_data
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_fullscreen "$dialog"
+    click_start "$dialog"
+    wait_output $'timer: init timer\r\n'
+    demo=$(wait_window 'qwill!tarnhouse') || exit 1
+    expect_mode "$VX_XORG_DESKTOP" "in a window"
+    for case in "1000 500 667 500 166 0" "1024 768 1024 768 0 0" "640 700 640 480 0 110"; do
+      read -r width height picture_w picture_h x y <<< "$case"
+      xdotool windowsize "$demo" "$width" "$height"
+      sleep 2
+      import -window "$demo" "resized-$width.png" || fail "no screenshot"
+      [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "resized-$width.png" "${VX_E2E_SCREENSHOT%.png}-$width.png"
+      [ "$(identify -format %wx%h "resized-$width.png")" = "${width}x$height" ] ||
+        fail "the window was not resized to ${width}x$height"
+      check_picture "resized-$width.png" "$picture_w" "$picture_h" "$x" "$y"
+    done
+    expect_mode "$VX_XORG_DESKTOP" "in a window"
+    xdotool windowfocus "$demo" 2>/dev/null
+    xdotool key --window "$demo" Escape
+    expect_exit 1
+    ;;
+  wayland_fullscreen)
+    # Full screen on Wayland takes the output as it is (1024x600): the 640x480 picture is
+    # scaled to 800x600 in the middle, black beside it.
+    link_data
+    start
+    dialog=$(wait_window "$dialog_name") || exit 1
+    click_start "$dialog"
+    wait_output $'timer: init timer\r\n'
+    sleep 3
+    wayland_screenshot full.png
+    [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp full.png "$VX_E2E_SCREENSHOT"
+    check_picture full.png 800 600 112 0
+    # Keys reach the window through the compositor's window on the Xorg screen.
+    DISPLAY=$xorg_display xdotool mousemove 512 300 key Escape
+    expect_exit 1
     ;;
   *)
     fail "unknown scenario"

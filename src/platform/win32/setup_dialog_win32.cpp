@@ -3,6 +3,7 @@
 // nothing here: the dialog is worked with the mouse.
 #include "platform/message_box.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "platform/setup_dialog.h"
 #include "platform/win32/win32.h"
 
@@ -56,6 +57,8 @@ bool RunSetupDialog() {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
+    if (EndSignalPending())
+      EndProcess(1);
     if (SetupFinished)
       break;
     WaitMessage();

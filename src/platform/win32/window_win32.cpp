@@ -2,6 +2,7 @@
 // rendering context, the message pump's calls and the window procedure.
 #include "platform/message_box.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 #include "platform/win32/window_requests.h"
 
 #include <GL/gl.h>
@@ -144,6 +145,12 @@ void CloseDemoWindow() {
 bool PresentFrame() {
   const bool swapped = deviceContext && SwapBuffers(deviceContext);
   ++FrameCount;
+  // The loading display presents after every step without reading messages: an ending
+  // signal ends the run here then, as QuitDemo does.
+  if (EndSignalPending()) {
+    StopMusic();
+    EndProcess(1);
+  }
   return swapped;
 }
 
@@ -154,11 +161,17 @@ void ShowFatalError(const char *text) {
 }
 
 bool PeekDemoMessage() {
+  if (EndSignalPending())
+    return true; // an ending signal is the quit message
   MSG message;
   return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != 0;
 }
 
 bool GetDemoMessage(DemoMessage *message) {
+  if (EndSignalPending()) {
+    message->kind = DemoMessageKind::Quit;
+    return false;
+  }
   // -1 (an error) is handed on like any message; only the quit message gives 0.
   const BOOL result = GetMessageA(&currentMessage, nullptr, 0, 0);
   message->kind = DemoMessageKind::Other;

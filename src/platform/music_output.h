@@ -1,0 +1,49 @@
+// The sound outputs the soundtrack can play through. Each opens silent, starts when asked,
+// pulls the samples from the music module on a thread of its own, and reports which byte is
+// being heard: the bytes handed over minus what its buffers, the audio server's and the
+// device's, still hold. Only the platform layer sees this header.
+#pragma once
+
+#include <cstdint>
+
+// ---- provided by the music module, called by the outputs ----------------------------------
+// Writes the next `bytes` bytes of the soundtrack (16-bit stereo at the opened rate, at half
+// volume, silence past its end) and returns how many bytes had been handed over before them.
+// Called on the output's own thread, one call at a time.
+uint64_t FillMusic(uint8_t *out, uint32_t bytes);
+// At atMicros (MusicNowMicros) byte `heard` of the soundtrack was being heard, and no byte past
+// `limit` can be heard before the next report. Callable from any thread.
+void ReportMusicHeard(int64_t heard, uint64_t limit, uint64_t atMicros);
+// The monotonic clock of the reports, in microseconds.
+uint64_t MusicNowMicros();
+
+// ---- an output --------------------------------------------------------------------------
+struct MusicOutput {
+  const char *name;
+  // Opens the output, silent, for 16-bit stereo at `frequency`; device -1 is the default.
+  // False when this output is not there. Sets *wallClock when nothing is really played (the
+  // position must then follow the wall clock).
+  bool (*open)(int32_t device, uint32_t frequency, bool *wallClock);
+  // Starts playback; from then on the output pulls samples and reports.
+  bool (*start)();
+  // Called before each position read, on the main thread: an output that can ask its server
+  // at any moment reports here. May be null.
+  void (*poll)();
+  // Stops and releases everything; safe when not open and safe twice.
+  void (*close)();
+};
+
+// PulseAudio through libpulse: its stream time, which counts the server's and the device's
+// buffers.
+extern const MusicOutput PulseMusicOutput;
+// PipeWire through its own library: the stream's queued data and the graph's delay to the
+// device.
+extern const MusicOutput PipeWireMusicOutput;
+// SDL2 audio, for every other sound system: one device buffer is taken as the delay.
+extern const MusicOutput SdlMusicOutput;
+// SDL2's dummy driver: nothing is heard; the position follows the wall clock.
+extern const MusicOutput SdlDummyMusicOutput;
+
+// True when the PulseAudio server reached is PipeWire's: its latencies are not to be trusted,
+// PipeWire's own library is asked instead. Valid after PulseMusicOutput.open succeeded.
+bool PulseServerIsPipeWire();

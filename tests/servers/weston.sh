@@ -1,0 +1,61 @@
+# A private Wayland compositor for one test: weston drawing into a window of the X server
+# named by DISPLAY (start one with tests/servers/xorg.sh), with Xwayland for X11 clients.
+# Weston's headless backend has no seat, which SDL and Xwayland do not survive; nested in X
+# it has a pointer and a keyboard. Source this file, then:
+#
+#   vx_weston_start DIR   starts it with DIR/runtime (made, mode 0700) as XDG_RUNTIME_DIR;
+#                         exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and VX_XWAYLAND_DISPLAY (the
+#                         X display that X11 clients use); fails if it does not answer in 10 s.
+#                         The output is $VX_WESTON_OUTPUT, wider than 4:3 on purpose; the
+#                         desktop behind the windows is plain $VX_WESTON_BACKGROUND (no panel),
+#                         so that a picture can show where a window lets it through.
+#   vx_weston_stop        stops it and its clients and waits for it (also safe when it never
+#                         started)
+
+vx_weston_pid=
+VX_WESTON_OUTPUT=1024x600
+VX_WESTON_BACKGROUND=00ff00
+
+vx_weston_start() {
+  local dir=$1 _
+  [ -n "${DISPLAY:-}" ] || { echo "weston.sh: no X server to draw in (DISPLAY)" >&2; return 1; }
+  mkdir -p "$dir/runtime" && chmod 700 "$dir/runtime" || return 1
+  export XDG_RUNTIME_DIR=$dir/runtime
+  export WAYLAND_DISPLAY=vx-wayland
+  printf '[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$VX_WESTON_BACKGROUND" \
+    > "$dir/weston.ini"
+  weston --backend=x11-backend.so --use-pixman --xwayland --config="$dir/weston.ini" \
+    --socket="$WAYLAND_DISPLAY" --width="${VX_WESTON_OUTPUT%x*}" \
+    --height="${VX_WESTON_OUTPUT#*x}" > "$dir/weston.log" 2>&1 &
+  vx_weston_pid=$!
+  for _ in $(seq 100); do
+    VX_XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
+      "$dir/weston.log" | head -1)
+    if [ -n "$VX_XWAYLAND_DISPLAY" ] && [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
+      export VX_XWAYLAND_DISPLAY
+      return 0
+    fi
+    kill -0 "$vx_weston_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  echo "weston did not start; its log:" >&2
+  cat "$dir/weston.log" >&2
+  vx_weston_stop
+  return 1
+}
+
+vx_weston_stop() {
+  if [ -n "$vx_weston_pid" ]; then
+    # Weston ends its clients (shell, keyboard, Xwayland) as it goes; wait for them too.
+    local children _
+    children=$(pgrep -P "$vx_weston_pid")
+    kill "$vx_weston_pid" 2> /dev/null
+    wait "$vx_weston_pid" 2> /dev/null
+    vx_weston_pid=
+    for _ in $(seq 50); do
+      [ -z "$children" ] || ! ps -o stat= -p $children 2> /dev/null | grep -qv Z && break
+      sleep 0.1
+    done
+  fi
+  return 0
+}
