@@ -355,6 +355,7 @@ TEST_F(SceneLoaderTest, MemoryThatCannotBeHadFailsTheLoad) {
   zfsCloseArchives();
 }
 
+#ifndef _WIN32 // failing_fstat.cpp
 // A failure of the platform while asking for the file's size is reported as what it is, not
 // as a file that ends early.
 TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
@@ -367,5 +368,6 @@ TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
   EXPECT_FALSE(loaded);
   EXPECT_THAT(error, HasSubstr("a.kvo: cannot read (Device read fault)"));
 }
+#endif
 
 }  // namespace
