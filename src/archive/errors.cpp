@@ -1,8 +1,4 @@
-// zfsLastError, its texts, and the one place where Linux errno values become our codes.
-#include <cerrno>
-#include <string>
-#include <sys/stat.h>
-
+// zfsLastError and its texts.
 #include "archive/zfs.h"
 
 int32_t zfsLastError = 0;
@@ -73,64 +69,4 @@ const char *zfsErrorText(int32_t code) {
   default:
     return "Unknown error";
   }
-}
-
-// The whole errno mapping. Codes below 256 keep the numbering of the classic file
-// routines; a Linux failure that has no counterpart is reported as the device error it
-// most resembles, and anything unforeseen as a hardware failure rather than as success.
-int32_t zfsErrorFromErrno(int err) {
-  switch (err) {
-  case 0:
-    return 0;
-  case ENOENT:
-    return kErrorFileNotFound;
-  case ENOTDIR:
-  case ENAMETOOLONG:
-  case ELOOP:
-    return kErrorPathNotFound;
-  case EMFILE:
-  case ENFILE:
-    return kErrorTooManyOpenFiles;
-  case EACCES:
-  case EPERM:
-  case EROFS:
-  case EISDIR:
-  case ETXTBSY:
-  case EBUSY:
-    return kErrorAccessDenied;
-  case EBADF:
-    return kErrorInvalidHandle;
-  case ENOMEM:
-    return kErrorNoMemory;
-  case ENXIO:
-  case ENODEV:
-  case ENOMEDIUM:
-    return kErrorDriveNotReady;
-  case ESPIPE:
-  case EOVERFLOW:
-  case EINVAL:
-    return kErrorSeek;
-  case EMEDIUMTYPE:
-    return kErrorUnknownMedia;
-  case EIO:
-    return kErrorReadFault;
-  default:
-    return kErrorHardware;
-  }
-}
-
-// ENOENT means "file not found" only when the directory part exists; a missing directory
-// is "path not found", as it always was for these routines.
-int32_t zfsOpenErrorCode(const char *path, int err) {
-  if (err != ENOENT)
-    return zfsErrorFromErrno(err);
-  std::string dir(path);
-  size_t slash = dir.find_last_of('/');
-  if (slash == std::string::npos)
-    return kErrorFileNotFound;
-  dir.resize(slash == 0 ? 1 : slash);
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return kErrorPathNotFound;
-  return kErrorFileNotFound;
 }

@@ -1,10 +1,6 @@
 // PackedFile: one read interface for loose disk files and archive members.
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "archive/zfs.h"
 #include "archive/zfs_internal.h"
@@ -13,22 +9,11 @@ namespace {
 
 constexpr int32_t kMemberHandle = 0xFFFF;
 
-// Loose files count only when they are regular and not hidden (a last component that
-// starts with '.'); directories, devices and pipes of that name leave the archive in charge.
-bool IsLooseFile(const char *name) {
-  const char *last = strrchr(name, '/');
-  last = last == nullptr ? name : last + 1;
-  if (last[0] == '.')
-    return false;
-  struct stat st;
-  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void ReleaseOpenRecord(PackedFile &file) {
   if (file.mode == kModeMember && file.member != nullptr) {
     delete file.member;
   } else if (file.mode == kModeDisk && file.handle >= 0) {
-    close(file.handle);
+    zfsCloseFile(file.handle);
   }
   file.member = nullptr;
   file.handle = -1;
@@ -50,7 +35,7 @@ int32_t ReadMember(OpenMember &m, uint8_t *buffer, uint32_t n) {
     }
     int64_t got = zfsReadAt(m.archive->fd, uint64_t{m.dataOffset} + m.position, buffer, n);
     if (got < 0)
-      return zfsErrorFromErrno(static_cast<int>(-got));
+      return static_cast<int32_t>(-got);
     m.position += static_cast<uint32_t>(got);
     return 0;
   }
@@ -65,19 +50,8 @@ int32_t ReadMember(OpenMember &m, uint8_t *buffer, uint32_t n) {
 }
 
 int32_t ReadDisk(int fd, uint8_t *buffer, uint32_t n) {
-  uint32_t done = 0;
-  while (done < n) {
-    ssize_t got = read(fd, buffer + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      return zfsErrorFromErrno(errno);
-    }
-    if (got == 0)
-      break; // a short read at the end of the file is no error
-    done += static_cast<uint32_t>(got);
-  }
-  return 0;
+  int64_t got = zfsReadNext(fd, buffer, n); // a short read at the end of the file is no error
+  return got < 0 ? static_cast<int32_t>(-got) : 0;
 }
 
 } // namespace
@@ -98,23 +72,12 @@ void zfsReset(PackedFile &file, int32_t recordSize) {
     zfsLastError = kErrorBadRecordSize;
     return;
   }
-  if (IsLooseFile(file.name)) {
+  if (zfsIsLooseFile(file.name)) {
     // Read-only: a file on a read-only mount or without write permission must still load.
-    int fd = open(file.name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      zfsLastError = zfsOpenErrorCode(file.name, errno);
+    int fd = -1;
+    zfsLastError = zfsOpenFile(file.name, &fd);
+    if (zfsLastError != 0)
       return;
-    }
-    if (fd == 0) {
-      // handle 0 means "never assigned"; keep descriptor 0 out of the record.
-      int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
-      close(fd);
-      if (moved < 0) {
-        zfsLastError = zfsErrorFromErrno(errno);
-        return;
-      }
-      fd = moved;
-    }
     file.handle = fd;
     file.mode = kModeDisk;
     file.recordSize = recordSize;
@@ -153,12 +116,11 @@ int32_t zfsFileSize(PackedFile &file) {
   if (file.mode == kModeMember && file.member != nullptr) {
     bytes = file.member->uncompressedSize;
   } else if (file.mode == kModeDisk && file.handle >= 0) {
-    struct stat st;
-    if (fstat(file.handle, &st) != 0) {
-      zfsLastError = zfsErrorFromErrno(errno);
+    int32_t code = zfsFileBytes(file.handle, &bytes);
+    if (code != 0) {
+      zfsLastError = code;
       return 0;
     }
-    bytes = static_cast<uint64_t>(st.st_size);
   } else {
     zfsLastError = kErrorFileNotOpen;
     return 0;
@@ -219,13 +181,9 @@ void zfsClose(PackedFile &file) {
     zfsLastError = kErrorFileNotOpen;
     return;
   }
-  int rc = close(file.handle);
-  int err = errno;
+  zfsLastError = zfsCloseFile(file.handle);
   file.handle = -1;
   file.mode = kModeClosed;
-  // Linux releases the descriptor even when close reports an error (EINTR included).
-  if (rc != 0 && err != EINTR)
-    zfsLastError = zfsErrorFromErrno(err);
 }
 
 bool zfsSizeIsPossible(const PackedFile &file) {

@@ -40,10 +40,7 @@ constexpr int32_t kErrorUnsupportedMethod = 264;
 // byte count does not fit 32 bits: nothing is opened or read.
 constexpr int32_t kErrorBadRecordSize = 265;
 
-// Linux errno -> our code (ENOENT 2, ENOTDIR 3, EMFILE 4, EACCES 5, EIO 161, ...).
-int32_t zfsErrorFromErrno(int err);
-// As zfsErrorFromErrno, for a failed open of `path`: ENOENT with a missing directory is 3.
-int32_t zfsOpenErrorCode(const char *path, int err);
+// The system's file errors become these codes in the file access layer (zfs_files.h).
 
 // ---- archive directory -------------------------------------------------------------------
 struct ArchiveMember {

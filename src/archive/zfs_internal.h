@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "archive/zfs_files.h" // zfsReadAt and the rest of the system's file access
+
 inline uint16_t ReadLE16(const uint8_t *p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -19,6 +21,3 @@ inline void CopyName(char (&dest)[256], std::string_view name) {
   memcpy(dest, name.data(), length);
   dest[length] = '\0';
 }
-
-// pread until `length` bytes or the end of the file; the byte count, or -errno.
-int64_t zfsReadAt(int fd, uint64_t offset, void *dest, size_t length);

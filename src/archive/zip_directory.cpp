@@ -1,10 +1,6 @@
 // Registered archives and their member directories, read from the local file headers.
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "archive/zfs.h"
 #include "archive/zfs_internal.h"
@@ -33,7 +29,7 @@ void Unlink(DataArchive *archive) {
 int32_t ReadExact(int fd, uint64_t offset, uint8_t *dest, size_t length) {
   int64_t got = zfsReadAt(fd, offset, dest, length);
   if (got < 0)
-    return zfsErrorFromErrno(static_cast<int>(-got));
+    return static_cast<int32_t>(-got);
   return static_cast<size_t>(got) == length ? 0 : -1;
 }
 
@@ -93,25 +89,6 @@ int32_t ScanMembers(DataArchive *archive) {
 
 } // namespace
 
-int64_t zfsReadAt(int fd, uint64_t offset, void *dest, size_t length) {
-  uint8_t *out = static_cast<uint8_t *>(dest);
-  size_t done = 0;
-  while (done < length) {
-    if (offset + done > static_cast<uint64_t>(INT64_MAX))
-      break;
-    ssize_t n = pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return -static_cast<int64_t>(errno);
-    }
-    if (n == 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
-
 DataArchive *zfsOpenArchive(std::string_view path) {
   zfsLastError = 0;
   DataArchive *archive = new (std::nothrow) DataArchive;
@@ -130,26 +107,17 @@ DataArchive *zfsOpenArchive(std::string_view path) {
 
   char name[256];
   CopyName(name, path);
-  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat st;
-  int32_t code = 0;
-  if (fd < 0) {
-    code = zfsOpenErrorCode(name, errno);
-  } else if (fstat(fd, &st) != 0) {
-    code = zfsErrorFromErrno(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    code = kErrorAccessDenied; // a directory is no archive
-  }
+  int fd = -1;
+  uint64_t size = 0;
+  int32_t code = zfsOpenArchiveFile(name, &fd, &size);
   if (code != 0) {
-    if (fd >= 0)
-      close(fd);
     Unlink(archive);
     delete archive;
     zfsLastError = code;
     return nullptr;
   }
   archive->fd = fd;
-  archive->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  archive->size = size;
   zfsLastError = ScanMembers(archive);
   return archive;
 }
@@ -164,7 +132,7 @@ void zfsCloseArchives() {
       delete member;
     }
     if (archive->fd >= 0)
-      close(archive->fd);
+      zfsCloseFile(archive->fd);
     delete archive;
   }
 }

@@ -11,6 +11,9 @@ std::string* capture = nullptr;
 int utf8Terminal = -1;  // -1: not yet decided
 
 bool WritesUtf8() {
+#ifdef _WIN32
+  return false;  // the Windows console shows the code page 437 bytes themselves
+#endif
   if (utf8Terminal < 0) {
     utf8Terminal = 0;
     if (isatty(STDOUT_FILENO)) {

@@ -1,7 +1,7 @@
 // The program's console: every line is its bytes (code page 437) followed by CR LF.
 // The texts use two bytes above 0x7F: 0xFE (a small square) and 0xE1 (sharp s). When standard
 // output is a terminal with a UTF-8 locale they are written as UTF-8 so they show; redirected
-// output keeps the exact bytes.
+// output, and the Windows console (which shows code page 437), keep the exact bytes.
 #pragma once
 
 #include <string>

@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/zfs.h"
+#include "archive/zfs_files.h"
 #include "tests/archive/zip_builder.h"
 
 using vxtest::Bytes;
@@ -192,6 +191,7 @@ TEST_F(ArchiveTest, MemberFieldsComeFromTheLocalHeader) {
   EXPECT_EQ(archive->size, z.bytes.size());
 }
 
+#ifndef _WIN32 // the zip tool of the build machine
 TEST_F(ArchiveTest, ArchivesWrittenByTheZipTool) {
   dir.Write("src/Textures/Sky.RAW", vxtest::MakeData(70000, 1));
   dir.Write("src/readme.txt", vxtest::MakeData(3000, 0));
@@ -205,6 +205,7 @@ TEST_F(ArchiveTest, ArchivesWrittenByTheZipTool) {
   EXPECT_EQ(archive->members->next->method, 8);
   EXPECT_EQ(archive->members->next->uncompressedSize, 70000u);
 }
+#endif
 
 TEST(NormalizeMemberName, FoldsCaseAndSlashesOnly) {
   struct Case {
@@ -304,6 +305,7 @@ TEST_F(ArchiveTest, LongPathIsCutTo255) {
   EXPECT_EQ(zfsIOResult(), kErrorFileNotFound);
 }
 
+#ifndef _WIN32 // Linux's own files and errno values; tests/windows has the Windows side
 // The kernel refuses to read /proc/self/mem at address 0: a real device error.
 TEST_F(ArchiveTest, ReadErrorDuringScanIsReported) {
   DataArchive *archive = zfsOpenArchive("/proc/self/mem");
@@ -359,6 +361,8 @@ TEST(ErrorCodes, ErrnoMappingAndTexts) {
   EXPECT_STREQ(zfsErrorText(264), "Compression method not supported");
   EXPECT_STREQ(zfsErrorText(999), "Unknown error");
 }
+
+#endif
 
 TEST(ErrorCodes, IOResultReadsAndClears) {
   zfsLastError = 263;

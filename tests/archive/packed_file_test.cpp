@@ -5,10 +5,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "archive/zfs.h"
 #include "tests/archive/zip_builder.h"
@@ -122,6 +123,7 @@ TEST_F(PackedFileTest, MembersOfEveryKindReadBackIdentical) {
   }
 }
 
+#ifndef _WIN32 // the zip tool of the build machine
 TEST_F(PackedFileTest, ArchivesFromTheZipToolReadBack) {
   Bytes big = vxtest::MakeData(1500000, 0, 3);
   Bytes mid = vxtest::MakeData(45000, 1, 4);
@@ -147,6 +149,7 @@ TEST_F(PackedFileTest, ArchivesFromTheZipToolReadBack) {
     zfsCloseArchives();
   }
 }
+#endif
 
 TEST_F(PackedFileTest, LooseFileOverridesMemberUntilDeleted) {
   vxtest::ZipBuilder zip;
@@ -376,6 +379,7 @@ TEST_F(PackedFileTest, BrokenMembersFailWithTheirCodes) {
   }
 }
 
+#ifndef _WIN32 // Linux's own files, limits and permissions; tests/windows has the Windows side
 // The kernel reports EIO for /proc/self/mem at address 0: a disk file whose read fails.
 TEST_F(PackedFileTest, DiskReadErrorIsReported) {
   PackedFile f;
@@ -440,6 +444,8 @@ TEST_F(PackedFileTest, ReadOnlyFilesLoadAndUnreadableFilesFail) {
             }),
             kErrorAccessDenied);
 }
+
+#endif
 
 TEST_F(PackedFileTest, LoadPackedMember) {
   vxtest::ZipBuilder zip;

@@ -1,4 +1,5 @@
 #include "tests/archive/zip_builder.h"
+#include "tests/temp_folder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -156,10 +157,7 @@ void ZipBuilder::Finish() {
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vx_archive_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp");
-  path = pattern;
+  path = MakeTempFolder("vx_archive_");
   // Others may need to look in (the unprivileged checks).
   std::filesystem::permissions(
       path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -188,6 +186,7 @@ ChangeDir::~ChangeDir() {
   std::filesystem::current_path(old, ec);
 }
 
+#ifndef _WIN32
 NoHandlesLeft::NoHandlesLeft() {
   getrlimit(RLIMIT_NOFILE, &saved);
   rlimit low = saved;
@@ -202,5 +201,6 @@ NoHandlesLeft::~NoHandlesLeft() {
     close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
 }
+#endif
 
 } // namespace vxtest

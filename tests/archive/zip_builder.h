@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -57,13 +59,16 @@ struct ChangeDir {
   ~ChangeDir();
 };
 
+#ifndef _WIN32
 // Uses up every file descriptor the process may open (its limit lowered to 64 first), so the
-// next open fails with EMFILE; closes them and restores the limit at the end.
+// next open fails with EMFILE; closes them and restores the limit at the end. (Windows has
+// no such limit to lower.)
 struct NoHandlesLeft {
   rlimit saved{};
   std::vector<int> fds;
   NoHandlesLeft();
   ~NoHandlesLeft();
 };
+#endif
 
 } // namespace vxtest

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"
 #include "gl_recorder/gl_recorder.h"
+#include "tests/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdlib.h>
 #include <string>
@@ -81,9 +83,7 @@ void CountPresent() {
 class DemoAssetsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vx_assets_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = vxtest::MakeTempFolder("vx_assets_").string();
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     FakePlatformReset();
@@ -103,8 +103,8 @@ protected:
     DebugMode = false;
     onPresent = nullptr;
     ASSERT_EQ(chdir(previous), 0);
-    std::string command = "rm -rf '" + dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
 
   // The scenes of the data set with their markers, object and material counts.

@@ -2,14 +2,17 @@
 
 #include "archive/zfs.h"
 #include "engine/console.h"
+#include "tests/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 Track RampTrack(int32_t count, Vec3 base) {
   Track track = MakeSharedArray<Vec3>(size_t(count));
@@ -72,10 +75,7 @@ Scene SmallScene(int32_t objects) {
 }
 
 ScratchDir::ScratchDir() {
-  char templ[] = "/tmp/vx-engine-XXXXXX";
-  if (!mkdtemp(templ))
-    throw std::runtime_error("mkdtemp failed");
-  path_ = templ;
+  path_ = vxtest::MakeTempFolder("vx-engine-").string();
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -136,7 +136,9 @@ std::vector<uint8_t> OneMemberArchive(const std::string& name, uint16_t method,
 }
 
 bool MemoryLimitsWork() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+  return false;  // no address-space limit to set, and no fork
+#elif defined(__SANITIZE_ADDRESS__)
   return false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -149,6 +151,7 @@ bool MemoryLimitsWork() {
 #endif
 }
 
+#ifndef _WIN32
 int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -178,3 +181,6 @@ int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
     return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#else
+int RunUnderMemoryLimit(uint64_t, const std::function<int()>&) { return -1; }
+#endif

@@ -75,7 +75,14 @@ TEST_F(SceneLoaderTest, ReadsEveryField) {
   EXPECT_EQ(got.materials[1].Name(), "glow");
   EXPECT_EQ(got.materials[1].additive, 0.5f);
   EXPECT_EQ(got.materials[0].textureId, 7u);
-  EXPECT_EQ(std::memcmp(&got.materials[0], &want.materials[0], sizeof(SceneMaterial)), 0);
+  // Field by field: the record's padding bytes hold nothing that was read.
+  const SceneMaterial &g0 = got.materials[0], &w0 = want.materials[0];
+  EXPECT_EQ(g0.nameLength, w0.nameLength);
+  EXPECT_EQ(std::memcmp(g0.name, w0.name, sizeof g0.name), 0);
+  EXPECT_EQ(g0.additive, w0.additive);
+  EXPECT_EQ(g0.textureId, w0.textureId);
+  EXPECT_EQ(g0.uScale, w0.uScale);
+  EXPECT_EQ(g0.vScale, w0.vScale);
   ASSERT_EQ(got.cameraCount, 2);
   EXPECT_EQ(got.cameras[0].fov, 45);
   ExpectSameTrack(got.cameras[0].eyeTrack, want.cameras[0].eyeTrack);
@@ -348,6 +355,7 @@ TEST_F(SceneLoaderTest, MemoryThatCannotBeHadFailsTheLoad) {
   zfsCloseArchives();
 }
 
+#ifndef _WIN32 // failing_fstat.cpp
 // A failure of the platform while asking for the file's size is reported as what it is, not
 // as a file that ends early.
 TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
@@ -360,5 +368,6 @@ TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
   EXPECT_FALSE(loaded);
   EXPECT_THAT(error, HasSubstr("a.kvo: cannot read (Device read fault)"));
 }
+#endif
 
 }  // namespace

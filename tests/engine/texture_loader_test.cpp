@@ -208,8 +208,15 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
       const std::string archive = "data/" + std::to_string(i) + ".yip";
       dir.Write(archive, OneMemberArchive(cases[i].file, 0, image, uint32_t(image.size())));
       ASSERT_NE(zfsOpenArchive(archive), nullptr);
-    } else {
+    } else if (!cases[i].refused) {
       dir.Write("data/" + cases[i].file, image);
+    } else {
+      // A refused name is refused before any file is looked at, so a name the file system
+      // cannot hold (Windows has no tabs in names) needs no file.
+      try {
+        dir.Write("data/" + cases[i].file, image);
+      } catch (const std::runtime_error&) {
+      }
     }
     expectedConsole += "[\xFE]KVO: load texture :" + cases[i].shown + "\r\n";
   }
@@ -262,6 +269,7 @@ TEST_F(TextureLoaderTest, MemoryThatCannotBeHadGivesBlack) {
   zfsCloseArchives();
 }
 
+#ifndef _WIN32 // failing_fstat.cpp
 // A failure of the platform while asking for the file's size is named in the warning.
 TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
   dir.Write("img.gr", Pattern(24576, 1));
@@ -274,5 +282,6 @@ TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
               HasSubstr("texture img.gr: Device read fault, using black"));
   EXPECT_EQ(GlCallsNamed("glTexImage2D").at(0).data, std::vector<uint8_t>(24576, 0));
 }
+#endif
 
 }  // namespace

@@ -1,0 +1,13 @@
+// The Windows music layer's pieces that tools and tests reach beyond platform.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Decodes a whole MP3 file with the system's MP3 codec (ACM) into 16-bit stereo PCM at `rate`
+// Hz, trimmed to the music (see mp3_stream.h) and at full volume. False when the file cannot
+// be read or decoded.
+bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm);
+
+// The sound device's own position in bytes (waveOutGetPosition), 0 before playback.
+uint64_t DeviceMusicPosition();

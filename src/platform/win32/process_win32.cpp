@@ -1,0 +1,81 @@
+// Process services on Windows: message boxes, the end of the process, the console's Ctrl+C,
+// Ctrl+Break and close as the run's ending signals, and what must be in
+// place before the first console line: standard output in binary mode (the console lines
+// carry their own CR LF, which text mode would turn into CR CR LF) and the frame timer on
+// the system's millisecond clock.
+#include "platform/frame_timer.h"
+#include "platform/message_box.h"
+#include "platform/platform.h"
+#include "platform/process_signals.h"
+#include "platform/win32/win32.h"
+
+#include <mmsystem.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+uint32_t SystemMilliseconds() {
+  return timeGetTime();
+}
+
+volatile LONG endRequested = 0;
+DWORD mainThread = 0;
+
+// Runs on a thread of the system's. The run ends on the main thread at its next safe point
+// (the dialog's loop, the message pump, a presented frame), woken by a message if it waits.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+  case CTRL_C_EVENT:
+  case CTRL_BREAK_EVENT:
+  case CTRL_CLOSE_EVENT:
+  case CTRL_SHUTDOWN_EVENT:
+    InterlockedExchange(&endRequested, 1);
+    PostThreadMessageA(mainThread, WM_NULL, 0, 0);
+    // After a close the system ends the process once this returns: give the main thread the
+    // time it is allowed to end it itself, the display mode put back.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+      Sleep(4000);
+    return TRUE;
+  default:
+    return FALSE;
+  }
+}
+
+struct ProcessStart {
+  ProcessStart() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    TimerClock = SystemMilliseconds;
+  }
+};
+const ProcessStart processStart;
+
+} // namespace
+
+void InstallSignalHandlers() {
+  mainThread = GetCurrentThreadId();
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool EndSignalPending() {
+  return endRequested != 0;
+}
+
+void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) {
+  // Also on stderr, so that a run nobody watches still says why it stopped.
+  std::fprintf(stderr, "%s\r\n", text);
+  std::fflush(stderr);
+  // A run already told to end shows no box that would wait for a click.
+  if (EndSignalPending())
+    EndProcess(1);
+  MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
+}
+
+void EndProcess(int code) {
+  std::fflush(stdout);
+  std::exit(code);
+}
