@@ -23,5 +23,5 @@ endif()
 
 # Only what runs on Windows: the program and the unit tests that need no Linux library.
 # The default data set comes from the Linux build's generator.
-set(VX_DIRS src/archive src/engine src/effects src/platform src/driver
+set(VX_DIRS src/archive src/engine src/assets src/effects src/platform src/driver
             tests/gl_recorder tests/fakes content tests)

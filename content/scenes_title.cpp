@@ -95,6 +95,20 @@ float Ground(float x, float y) {
          30 * Fbm3(x / 300, y / 300, 5.0f, 47, 2);
 }
 
+// A light: a ball lit from within. Every texture coordinate is the centre of its glow
+// texture, the bright core (the rest of that texture is dark halo, which wrapped round a
+// sphere would make it a dark ball), and its colour is warm white; the part's grey lift
+// pushes it past full brightness. The light stays solid, so the letters and the gate hide it
+// where they stand in front of it.
+Mesh LightBall(float radius, int nu, int nv) {
+  Mesh m = MakeSphere({0, 0, 0}, radius, nu, nv);
+  for (size_t i = 0; i < m.pos.size(); ++i) {
+    m.uv[i] = {0.5f, 0.5f};
+    m.col[i] = {1.0f, 0.85f, 0.55f};
+  }
+  return m;
+}
+
 // Paths of the two lights that the ghosts follow.
 Vec3 LightA(double t) {
   float a = static_cast<float>(t) * 0.085f;
@@ -115,14 +129,14 @@ Scene MakeTitleScene() {
   int sky = AddMaterial(s, "sky1");                      // 1
   int letter = AddMaterial(s, "letter1");                // 2
   int metal = AddMaterial(s, "metal3");                  // 3
-  int glow = AddMaterial(s, "glow4");                    // 4
+  int glow = AddMaterial(s, "glow4");                    // 4: the first light
   int ghostRing = AddMaterial(s, "ring2");               // 5
   int ghostCloud = AddMaterial(s, "nebula3");            // 6
   int ice = AddMaterial(s, "ice1");                      // 7
   int beam = AddMaterial(s, "beam2", 0.5f);              // 8: additive
   int marble = AddMaterial(s, "marble2");                // 9
   int stars = AddMaterial(s, "stars1", 0.5f);            // 10
-  int lava = AddMaterial(s, "lava1");                    // 11
+  int glow2 = AddMaterial(s, "glow12");                  // 11: the second light
   int water = AddMaterial(s, "water1", 0, 0, 4, 4);      // 12
   int nebula = AddMaterial(s, "nebula2", 0.5f, 0, 1, 1); // 13: stretched at load time
   int plate = AddMaterial(s, "panel2");                  // 14
@@ -186,10 +200,7 @@ Scene MakeTitleScene() {
     AddObject(s, m, plate);
   }
   // 4: the first light, circling wide.
-  Mesh lightA = MakeSphere({0, 0, 0}, 34, 24, 16);
-  for (Vec3 &c : lightA.col)
-    c = {1.0f, 0.85f, 0.55f};
-  AddObject(s, lightA, glow, MakeTrack(s.trackLength, LightA));
+  AddObject(s, LightBall(34, 24, 16), glow, MakeTrack(s.trackLength, LightA));
   // 5..12: the letters.
   const char *name = "VORLANIX";
   for (int i = 0; i < 8; ++i) {
@@ -253,7 +264,7 @@ Scene MakeTitleScene() {
     AddObject(s, m, metal);
   }
   // 21: the second light, smaller (it borrows object 4's colours at load time).
-  AddObject(s, MakeSphere({0, 0, 0}, 24, 12, 8), lava, MakeTrack(s.trackLength, LightB));
+  AddObject(s, LightBall(24, 12, 8), glow2, MakeTrack(s.trackLength, LightB));
   // 22..25: ghosts of the second light, growing shells about their origin.
   for (int i = 0; i < 4; ++i) {
     Mesh m = MakeSphere({0, 0, 0}, 55.0f + 38 * i, 20, 12);

@@ -2,7 +2,7 @@
 
 #include "archive/zfs.h"
 #include "driver/debug_report.h"
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "driver/frame_loop.h"
 #include "engine/console.h"
 #include "engine/engine.h"

@@ -2,7 +2,7 @@
 // again as a faint bluish glow, and a lens flare climbing in step with the colours.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "engine/engine.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 // closing text scrolling up over it.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "engine/engine.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 // it, and a fade to black at the end.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "engine/engine.h"
 #include "platform/platform.h"

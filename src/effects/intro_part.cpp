@@ -2,7 +2,7 @@
 // in its second half, the wire lines and the logo fading in behind it.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "engine/engine.h"
 #include "platform/platform.h"

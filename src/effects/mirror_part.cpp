@@ -2,7 +2,7 @@
 // object 1, then itself on top with a cool grey tint.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -26,6 +26,8 @@ void MirrorPart() {
   GlobalScale = {1, 1, 1};
   ClearBeforeDraw = false;
   // Only depth: the reflection's colours stay, its depths must not hide the scene above it.
+  // Depth writes on first: after an additive last object GL would skip the clear.
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   SetColorOffset(0.2f, 0.2f, 0.25f);
   DrawScene(scene, time);

@@ -2,7 +2,7 @@
 // strips and the side pictures that slide in and out at the lower left and right.
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/effect_util.h"
 #include "platform/platform.h"
 

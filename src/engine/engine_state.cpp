@@ -104,8 +104,12 @@ void SetupCamera(const Scene& scene, float time) {
 }
 
 void ClearAndSetupCamera(const Scene& scene, float time) {
-  if (ClearBeforeDraw)
+  if (ClearBeforeDraw) {
+    // GL leaves the depth buffer alone on a clear while depth writes are off, as a part with
+    // glows or flares leaves them: the last frame's depths would then hide the new picture.
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   SetupCamera(scene, time);
 }
 

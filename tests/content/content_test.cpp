@@ -2,6 +2,7 @@
 // kind of fault, the archive is byte-for-byte reproducible, and every local header carries
 // its sizes (no data descriptors) so the program's reader can walk the members.
 #include "content/dataset.h"
+#include "content/images/images.h"
 #include "content/scene_writer.h"
 #include "content/scenes.h"
 
@@ -188,6 +189,35 @@ TEST(DataSet, CamerasStayInTheVisibleRange) {
       }
     }
   }
+}
+
+// The title scene's two lights (objects 4 and 21, whose paths the ghosts follow) shine: every
+// texture coordinate of each falls where its material's texture is bright, and their colour
+// (object 21 takes object 4's at load time) is a light one. A glow texture wrapped round a ball
+// whole would show its dark halo and make a dark ball.
+TEST(TitleScene, LightsAreBright) {
+  const Scene *title = FindScene(Data(), "vorlanix.kvo");
+  ASSERT_NE(title, nullptr);
+  ASSERT_GT(title->objects.size(), 21u);
+  for (int index : {4, 21}) {
+    SCOPED_TRACE(index);
+    const SceneObject &light = title->objects[index];
+    const SceneMaterial &material = title->materials[light.material];
+    const std::vector<uint8_t> texture = MakeMaterialTexture(material.Name());
+    ASSERT_EQ(texture.size(), 256u * 256 * 3) << material.Name();
+    int darkest = 255;
+    for (const TexCoord &uv : *light.texCoords) {
+      // As drawn: s = u, t = 1 - v, the first row of the image at t = 0, repeating.
+      const double s = uv.u * material.uScale, t = 1 - uv.v * material.vScale;
+      const int x = static_cast<int>(std::floor((s - std::floor(s)) * 256)) % 256;
+      const int y = static_cast<int>(std::floor((t - std::floor(t)) * 256)) % 256;
+      const uint8_t *texel = &texture[(static_cast<size_t>(y) * 256 + x) * 3];
+      darkest = std::min(darkest, (texel[0] + texel[1] + texel[2]) / 3);
+    }
+    EXPECT_GE(darkest, 200) << material.Name();
+  }
+  for (const Vec3 &c : *title->objects[4].colors)
+    EXPECT_GE(std::min({c.x, c.y, c.z}), 0.5f);
 }
 
 uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {

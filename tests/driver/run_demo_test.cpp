@@ -1,7 +1,7 @@
 // The start-up sequence, the ends of a run and the debug report, on the platform fakes and the
 // GL recorder. The modules around the driver are stand-ins that record their calls.
 #include "driver/debug_report.h"
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "driver/run_demo.h"
 #include "archive/zfs.h"
 #include "engine/console.h"

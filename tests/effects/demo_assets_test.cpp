@@ -1,4 +1,4 @@
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 
 #include "content/scene_writer.h"
 #include "effects/fixtures.h"

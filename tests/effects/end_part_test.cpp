@@ -1,6 +1,6 @@
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/fixtures.h"
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"

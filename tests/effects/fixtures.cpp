@@ -1,6 +1,6 @@
 #include "effects/fixtures.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "engine/engine.h"
 #include "gl_recorder/gl_recorder.h"
 
@@ -68,8 +68,23 @@ std::vector<Draw> RecordedDraws() {
   bool haveVertex = false;
   std::array<double, 4> colour{};
   std::string colourCall;
+  Switches state; // OpenGL's defaults, as the recorder starts
   for (const GlCall &call : GlCalls()) {
-    if (call.name == "gluLookAt") {
+    if (call.name == "glEnable" || call.name == "glDisable") {
+      const bool on = call.name == "glEnable";
+      const GLenum cap = static_cast<GLenum>(call.args[0]);
+      if (cap == GL_BLEND)
+        state.blend = on;
+      else if (cap == GL_DEPTH_TEST)
+        state.depthTest = on;
+      else if (cap == GL_CULL_FACE)
+        state.cullFace = on;
+    } else if (call.name == "glDepthMask") {
+      state.depthWrites = call.args[0] != 0;
+    } else if (call.name == "glBlendFunc") {
+      state.blendSrc = call.args[0];
+      state.blendDst = call.args[1];
+    } else if (call.name == "gluLookAt") {
       time = call.args[0];
     } else if (call.name == "glBegin") {
       inside = true;
@@ -78,6 +93,7 @@ std::vector<Draw> RecordedDraws() {
       current = Draw{};
       current.kind = mode == GL_LINES ? "wire" : mode == GL_QUADS ? "quad" : "scene";
       current.time = time;
+      current.state = state;
     } else if (call.name == "glColor3f" || call.name == "glColor4f") {
       colour = {call.args[0], call.args[1], call.args[2],
                 call.args.size() > 3 ? call.args[3] : 1.0};

@@ -22,12 +22,19 @@ Track ConstantTrack(int32_t n, float x, float y, float z);
 // Sets every vertex colour of every object.
 void PaintScene(Scene &scene, float red, float green, float blue);
 
+// The GL switches a batch was drawn with.
+struct Switches {
+  bool blend = false, depthTest = false, depthWrites = true, cullFace = false;
+  double blendSrc = 1, blendDst = 0; // GL_ONE, GL_ZERO
+};
+
 // One drawn primitive batch, read back from the recorder.
 struct Draw {
   std::string kind; // "scene" (DrawScene), "single" (single-object renderers), "wire", "quad"
   int marker = 0;   // x of the first vertex: identifies scene and object of the fixtures
   std::array<double, 4> colour{}; // of the first vertex
   double time = 0;                // x of the eye of the last gluLookAt before it
+  Switches state;                 // at its glBegin (replayed from the recorded calls)
 };
 
 // The batches recorded since the last GlRecorderClear, one entry per object (consecutive

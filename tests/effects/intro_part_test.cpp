@@ -1,6 +1,6 @@
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/fixtures.h"
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"
@@ -90,7 +90,11 @@ TEST_F(IntroPartTest, SecondHalfDrawsLinesThenLogoThenScene) {
   EXPECT_EQ(DrawNames(draws), (std::vector<std::string>{"wire 200", "wire 201", "quad 1",
                                                         "scene 100", "scene 103", "scene 104"}));
   EXPECT_NEAR(draws[3].time, 43.000004, 1e-4);
-  EXPECT_NEAR(draws[0].time, 0.000004 * 19, 2e-4);
+  // The wire time is (T - 43) * 19 with T in single precision: 43.000004 is the float just
+  // above 43, so the time is 19 of its steps (about 7.2e-5), tiny but not 0.
+  const float t = 1720004 / 1000000.0f + 41.28f;
+  ASSERT_GT(t, 43.0f);
+  EXPECT_NEAR(draws[0].time, (t - 43) * 19, 1e-6);
   // The wire pass clears; the scene is added without another clear.
   EXPECT_EQ(GlCountOf("glClear"), 1u);
   EXPECT_LT(GlFind("glClear"), GlFind("glBegin"));

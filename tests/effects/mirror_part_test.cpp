@@ -1,6 +1,6 @@
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/fixtures.h"
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"
@@ -46,6 +46,11 @@ TEST_F(MirrorPartTest, ReflectionWithoutObjectOneThenTheSceneOverIt) {
             (std::vector<std::string>{
                 "glClear(" + std::to_string(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) + ")",
                 "glClear(" + std::to_string(GL_DEPTH_BUFFER_BIT) + ")"}));
+  // The reflection ends with an additive object, which turns depth writes off: they go on again
+  // for the depth clear, which GL would skip otherwise.
+  const ptrdiff_t depthClear = GlFind("glClear", static_cast<size_t>(GlFind("glClear") + 1));
+  ASSERT_GE(depthClear, 1);
+  EXPECT_EQ(GlCalls()[static_cast<size_t>(depthClear) - 1], Gl("glDepthMask", {GL_TRUE}));
   EXPECT_EQ(DemoAssets.MirrorScene.materials[1].additive, 0.5f);
   EXPECT_TRUE(DemoAssets.MirrorScene.objects[1].visible);
   EXPECT_TRUE(ClearBeforeDraw);

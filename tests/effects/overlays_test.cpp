@@ -1,6 +1,6 @@
 #include "effects/effects.h"
 
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 #include "effects/fixtures.h"
 #include "fakes/fake_platform.h"
 #include "gl_recorder/gl_recorder.h"

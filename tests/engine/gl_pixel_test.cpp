@@ -174,6 +174,24 @@ TEST_F(GlPixelTest, ProjectionIsFourThirdsInAnyWindow) {
   EXPECT_NEAR(wide, 0.375 * kWidth, 2);
 }
 
+// A part that ends with depth writes off (glows, flares) must not leave its depths to the next
+// part's cleared frame: a square drawn in front earlier would hide the farther one.
+TEST_F(GlPixelTest, ClearBeforeDrawClearsDepthAfterDepthWritesWereTurnedOff) {
+  Scene scene = SquareScene();
+  scene.materials[0].textureId = SolidRows({255, 255, 255}, {255, 255, 255});
+  scene.objects = {Square(0, 1)};
+  SyncSceneCounts(scene);
+  DrawScene(scene, 0);
+  glDepthMask(GL_FALSE);
+
+  Scene farther = scene;
+  farther.objects = {Square(0, 0.5f)};
+  for (Vec3& v : *farther.objects[0].vertices)
+    v.y = 50;  // behind where the first square was
+  DrawScene(farther, 0);
+  ExpectColor(At(ReadFrame("depth_after_mask_off"), 0, 0), 128, 128, 128, "farther square");
+}
+
 TEST_F(GlPixelTest, WireframeIsUntexturedAndAdded) {
   Scene scene = SquareScene();
   scene.objects = {Square(0, 1)};

@@ -39,7 +39,8 @@ TEST_F(LoadingDisplayTest, FirstActiveTick) {
   EXPECT_EQ(calls[0], Gl("glDisable", {GL_DEPTH_TEST}));
   EXPECT_EQ(calls[1], Gl("glEnable", {GL_BLEND}));
   EXPECT_EQ(calls[2], Gl("glBlendFunc", {GL_ONE, GL_ONE}));
-  EXPECT_EQ(calls[3].name, "glClear");
+  EXPECT_EQ(calls[3], Gl("glDepthMask", {GL_TRUE}));
+  EXPECT_EQ(calls[4].name, "glClear");
   EXPECT_EQ(calls[calls.size() - 2], Gl("glEnable", {GL_DEPTH_TEST}));
   EXPECT_EQ(calls.back(), Gl("glDisable", {GL_BLEND}));
   EXPECT_EQ(presented, 1);

@@ -47,6 +47,7 @@ TEST_F(VariantsTest, SingleObjectIgnoresVisibleAndBlending) {
   Scene scene = SmallScene(2);
   scene.objects[1].visible = false;
   scene.objects[1].material = 1;  // additive: still no blend or depth-mask change
+  ClearBeforeDraw = false;        // the object alone, without the clear
   DrawSingleObjectFlipped(scene, 0, 1, 1, 1, 1, 1);
   EXPECT_EQ(GlCountOf("glBegin"), 2u);
   EXPECT_EQ(GlCountOf("glBlendFunc"), 0u);

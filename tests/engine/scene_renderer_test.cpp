@@ -34,9 +34,10 @@ TEST_F(DrawSceneTest, OneOpaqueTriangleExactCalls) {
   DrawScene(scene, 0.0f);
 
   const Vec3 eye{0, -100, 0}, target{0, 0, 0};
-  std::vector<GlCall> want = {Gl("glClear", {kClear}),        Gl("glEnable", {GL_TEXTURE_2D}),
-                              Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glLoadIdentity"),
-                              Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity")};
+  std::vector<GlCall> want = {Gl("glDepthMask", {GL_TRUE}), Gl("glClear", {kClear}),
+                              Gl("glEnable", {GL_TEXTURE_2D}), Gl("glMatrixMode", {GL_MODELVIEW}),
+                              Gl("glLoadIdentity"),           Gl("glMatrixMode", {GL_PROJECTION}),
+                              Gl("glLoadIdentity")};
   Append(want, CameraCalls(60, eye, target));
   Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"),
                 Gl("glDisable", {GL_BLEND}), Gl("glDepthMask", {GL_TRUE}),
@@ -136,6 +137,7 @@ TEST_F(DrawSceneTest, BlendAndDepthMaskPerMaterial) {
     for (size_t i = 0; i < c.additive.size(); ++i)
       scene.objects[i].material = c.additive[i] ? 1 : 0;
     OpaqueDisablesBlend = c.opaqueDisablesBlend;
+    ClearBeforeDraw = false;  // only the objects' own switches
     DrawScene(scene, 0);
     std::vector<std::string> got;
     for (const GlCall& call : GlCalls())
@@ -230,9 +232,35 @@ TEST_F(DrawSceneTest, SceneWithoutObjectsClearsAndMovesCamera) {
   Scene scene = SmallScene(0);
   scene.cameras[0].targetTrack = RampTrack(4, {0, 0, 7});
   DrawScene(scene, 1.0f);
-  EXPECT_EQ(GlCalls().front(), Gl("glClear", {kClear}));
+  ASSERT_GE(GlCalls().size(), 2u);
+  EXPECT_EQ(GlCalls()[1], Gl("glClear", {kClear}));
   EXPECT_EQ(CameraTarget.z, 307.0f);
   EXPECT_EQ(GlCountOf("glBegin"), 0u);
+}
+
+// Every renderer's clear clears depth too: depth writes go on first, whatever the last part
+// left (GL skips the depth clear while they are off).
+TEST_F(DrawSceneTest, EveryRendererTurnsDepthWritesOnBeforeItsClear) {
+  struct Case {
+    const char* renderer;
+    void (*draw)(const Scene&);
+  };
+  const Case kCases[] = {
+      {"DrawScene", [](const Scene& s) { DrawScene(s, 0); }},
+      {"DrawSceneWire", [](const Scene& s) { DrawSceneWire(s, 0); }},
+      {"DrawSingleObject", [](const Scene& s) { DrawSingleObject(s, 0, 0, 1, 1, 1, 1); }},
+      {"DrawSingleObjectFlipped",
+       [](const Scene& s) { DrawSingleObjectFlipped(s, 0, 0, 1, 1, 1, 1); }},
+  };
+  const Scene scene = SmallScene(1);
+  for (const Case& c : kCases) {
+    GlRecorderClear();
+    glDepthMask(GL_FALSE);
+    c.draw(scene);
+    const ptrdiff_t clear = GlFind("glClear");
+    ASSERT_GE(clear, 1) << c.renderer;
+    EXPECT_EQ(GlCalls()[size_t(clear) - 1], Gl("glDepthMask", {GL_TRUE})) << c.renderer;
+  }
 }
 
 // What the renderers do with scenes that the driver or the effects have bent out of shape.

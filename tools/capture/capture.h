@@ -27,3 +27,21 @@ extern std::function<void()> CaptureFrameHook;
 
 // The picture drawn so far, top row first, width*height*3 bytes.
 void ReadCapturedFrame(std::vector<uint8_t>& rgb);
+
+// Bytes of music position per second: 16-bit stereo at 44100 Hz.
+constexpr uint32_t kBytesPerSecond = 176400;
+// The music position of a frame: frame * 176400 / fps, exactly.
+uint32_t PositionOfFrame(uint64_t frame, int fps);
+// The frame shown at `seconds`, rounded to the nearest.
+int64_t FrameAt(double seconds, int fps);
+// The last frame a capture can show: the run ends once the position passes its last threshold.
+int64_t LastFrame(int fps);
+
+// The loading part of the demo's start-up, without dialog, window or music, from the archive
+// in the current folder. False, with a message on stderr, when the data break an assumption of
+// the parts.
+bool LoadCaptureShow();
+// One turn of the frame loop at the frame's position and clock; it presents the frame, which
+// calls CaptureFrameHook. Frames are drawn from 0 on, one after the other, as the parts keep
+// state between frames.
+void DrawCaptureFrame(int64_t frame, int fps);

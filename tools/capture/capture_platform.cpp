@@ -11,6 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 bool QuitRequested = false;
 uint32_t FrameCount = 0;
 bool DisplayModeChanged = false;
@@ -60,6 +71,12 @@ bool OpenCaptureContext(const CaptureSettings& settings) {
 }
 
 void CloseCaptureContext() {
+#ifdef VX_LEAK_CHECK
+  // In the sanitizer build the leak check runs here, while the GL driver is loaded: once SDL
+  // and the GL vendor library have unloaded it, the driver's lifelong bookkeeping would look
+  // lost. No check runs at exit after this one.
+  __lsan_do_leak_check();
+#endif
   if (context)
     SDL_GL_DeleteContext(context);
   if (window)
@@ -83,10 +100,13 @@ void ReadCapturedFrame(std::vector<uint8_t>& rgb) {
               bottomUp.begin() + (current.height - y) * row, rgb.begin() + y * row);
 }
 
-// The frame is read back before anything else is drawn; no swap, so the next frame starts
-// from this one's picture, as a window whose swap copies would.
+// The frame is finished and read back before anything else is drawn; no swap, so the next
+// frame starts from this one's picture, as a window whose swap copies would. Finishing matters
+// for the frames nobody reads: without a swap or a read nothing makes the GL wait, and the
+// commands of every frame before the captured range would pile up in memory.
 bool PresentFrame() {
   ++FrameCount;
+  glFinish();
   if (CaptureFrameHook)
     CaptureFrameHook();
   return true;

@@ -2,30 +2,26 @@
 // and parts as the program; only the clock, the presenter and the window differ. The music
 // position advances by exactly 176400 / fps bytes per frame, and every run starts at position
 // 0 so that the parts' state at a given position is what a viewer sees there.
-#include "archive/zfs.h"
-#include "driver/demo_assets.h"
-#include "driver/frame_loop.h"
-#include "engine/engine.h"
-#include "platform/platform.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/png_writer.h"
+#include "tools/capture/video_encoder.h"
 #include "tools/common/command_line.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kBytesPerSecond = 176400;
 
 struct Options {
   CaptureSettings settings;
@@ -113,36 +109,6 @@ void ParseOptions(int argc, char** argv, Options& o) {
     ToolUsageError(line, "--to is before --from");
 }
 
-// The loading part of the start-up, without dialog, window or music.
-bool LoadDemo() {
-  InitEngineState();
-  OpenDataArchive("vorlanix.yip");
-  FramePresenter = [] { PresentFrame(); };
-  LoadFlarePositions();
-  InitRenderState();
-  glDisable(GL_CULL_FACE);
-  LoadDemoAssets();
-  std::string fault;
-  if (!CheckDemoAssets(&fault)) {
-    std::fprintf(stderr, "vorlanix-capture: %s\n", fault.c_str());
-    return false;
-  }
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  SetColorOffset(0, 0, 0);
-  FrameCount = 0;
-  StartFrameTimer();
-  return true;
-}
-
-uint32_t PositionOfFrame(uint64_t frame, int fps) {
-  return static_cast<uint32_t>(frame * kBytesPerSecond / static_cast<uint64_t>(fps));
-}
-
-int64_t FrameAt(double seconds, int fps) { return std::llround(seconds * fps); }
-
 std::string FramePath(const std::string& dir, int64_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(frame));
@@ -174,7 +140,7 @@ int main(int argc, char** argv) {
 
   const int fps = o.settings.fps;
   // The run ends once the position passes its last threshold: capture up to just before.
-  const int64_t lastPossible = static_cast<int64_t>(22600000ull * fps / kBytesPerSecond);
+  const int64_t lastPossible = LastFrame(fps);
   int64_t first = 0, last = 0;
   std::vector<int64_t> sheetFrames;
   if (!o.sheet.empty()) {
@@ -189,27 +155,25 @@ int main(int argc, char** argv) {
 
   if (!OpenCaptureContext(o.settings))
     return 1;
-  if (!LoadDemo())
+  if (!LoadCaptureShow())
     return 1;
 
+  // No shell: the paths reach ffmpeg as they are (both absolute, so never taken for options).
+  // An encoder that quits early makes the next write fail instead of ending us by SIGPIPE.
+  VideoEncoder encoder;
   std::FILE* ffmpeg = nullptr;
   if (!o.video.empty()) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
-      std::fprintf(stderr, "vorlanix-capture: --video needs ffmpeg (apt-get install ffmpeg)\n");
+    std::signal(SIGPIPE, SIG_IGN);
+    char start[32];
+    std::snprintf(start, sizeof start, "%.3f", static_cast<double>(first) / fps);
+    const std::vector<std::string> args = {
+        "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+        std::to_string(o.settings.width) + "x" + std::to_string(o.settings.height), "-r",
+        std::to_string(fps), "-i", "-", "-ss", start, "-i", music, "-map", "0:v", "-map", "1:a",
+        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", o.video};
+    if (!StartVideoEncoder("ffmpeg", args, encoder))
       return 1;
-    }
-    char cmd[8192];
-    std::snprintf(cmd, sizeof cmd,
-                  "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s %dx%d -r %d -i - "
-                  "-ss %.3f -i '%s' -map 0:v -map 1:a -c:v libx264 -pix_fmt yuv420p "
-                  "-c:a aac -shortest '%s'",
-                  o.settings.width, o.settings.height, fps, static_cast<double>(first) / fps,
-                  music.c_str(), o.video.c_str());
-    ffmpeg = popen(cmd, "w");
-    if (!ffmpeg) {
-      std::fprintf(stderr, "vorlanix-capture: cannot start ffmpeg\n");
-      return 1;
-    }
+    ffmpeg = encoder.frames;
   }
 
   const int w = o.settings.width, h = o.settings.height;
@@ -238,17 +202,21 @@ int main(int argc, char** argv) {
       failed = true;
     }
   };
-  if (!o.out.empty())
-    std::system(("mkdir -p '" + o.out + "'").c_str());
-
-  for (frame = 0; frame <= last && !failed; ++frame) {
-    SetCapturePosition(PositionOfFrame(static_cast<uint64_t>(frame), fps));
-    SetCaptureClock(static_cast<uint32_t>(frame * 1000 / fps));
-    RunTimeline();
+  if (!o.out.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(o.out, error);
+    if (error) {
+      std::fprintf(stderr, "vorlanix-capture: cannot make %s: %s\n", o.out.c_str(),
+                   error.message().c_str());
+      return 1;
+    }
   }
+
+  for (frame = 0; frame <= last && !failed; ++frame)
+    DrawCaptureFrame(frame, fps);
   CaptureFrameHook = nullptr;
 
-  if (ffmpeg && pclose(ffmpeg) != 0)
+  if (ffmpeg && !FinishVideoEncoder(encoder))
     failed = true;
   if (!o.sheet.empty() && !failed) {
     const int cols = std::min<int>(o.columns, static_cast<int>(sheetImages.size()));

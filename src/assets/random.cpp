@@ -1,4 +1,4 @@
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 
 namespace {
 uint32_t state = 0;

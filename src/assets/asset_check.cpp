@@ -1,7 +1,8 @@
 // The data's index assumptions, checked once after loading so that no part has to guard
 // against a missing object or material while the demo runs.
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 
+#include "assets/asset_names.h"
 #include "engine/engine.h"
 
 #include <algorithm>
@@ -81,35 +82,32 @@ std::string UsableCount(const SceneObject &object) {
 
 bool CheckDemoAssets(std::string *message) {
   const DemoAssetSet &a = DemoAssets;
-  static const char *const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
-                                             "s5.kvo", "s6.kvo", "s7.kvo"};
-  static const char *const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
-                                              "6.kvo", "7.kvo", "8.kvo", "9.kvo", "1.kvo"};
+  namespace names = asset_names;
   Checker c{message};
 
-  c.AtLeast("flares.dat", "records", a.FlarePositions.size(), kFlareRecords);
-  c.Materials("loading.kvo", LoadingScene, 1);
-  c.Camera("loading.kvo", LoadingScene);
-  c.Camera("tunnel.kvo", a.TunnelScene);
-  c.Materials("mirror.kvo", a.MirrorScene, 2);
-  c.Objects("mirror.kvo", a.MirrorScene, 2);
-  c.Camera("mirror.kvo", a.MirrorScene);
-  c.Materials("d1.kvo", a.IntroScene, 1);
-  c.Objects("d1.kvo", a.IntroScene, 6);
-  c.Camera("d1.kvo", a.IntroScene);
-  c.Camera("line.kvo", a.LineScene);
-  c.AtLeast("vorlanix.raw", "bytes", a.LogoImage.size(), kLogoBytes);
+  c.AtLeast(names::kFlareTable, "records", a.FlarePositions.size(), kFlareRecords);
+  c.Materials(names::kLoadingScene, LoadingScene, 1);
+  c.Camera(names::kLoadingScene, LoadingScene);
+  c.Camera(names::kTunnelScene, a.TunnelScene);
+  c.Materials(names::kMirrorScene, a.MirrorScene, 2);
+  c.Objects(names::kMirrorScene, a.MirrorScene, 2);
+  c.Camera(names::kMirrorScene, a.MirrorScene);
+  c.Materials(names::kIntroScene, a.IntroScene, 1);
+  c.Objects(names::kIntroScene, a.IntroScene, 6);
+  c.Camera(names::kIntroScene, a.IntroScene);
+  c.Camera(names::kLineScene, a.LineScene);
+  c.AtLeast(names::kLogoImage, "bytes", a.LogoImage.size(), kLogoBytes);
 
   // The colour keys are the cycle scene's mesh coloured differently.
-  c.Materials("s1.kvo", a.CycleScene, 2);
-  c.Objects("s1.kvo", a.CycleScene, 11);
-  c.Camera("s1.kvo", a.CycleScene);
+  c.Materials(names::kCycleScene, a.CycleScene, 2);
+  c.Objects(names::kCycleScene, a.CycleScene, 11);
+  c.Camera(names::kCycleScene, a.CycleScene);
   for (int k = 0; k < 7 && c.ok; ++k) {
     const Scene &key = a.CycleKeys[k];
     if (key.objects.size() != a.CycleScene.objects.size()) {
-      c.Fail(std::string(kCycleNames[k]) + ": needs " +
-             std::to_string(a.CycleScene.objects.size()) + " objects like s1.kvo, has " +
-             std::to_string(key.objects.size()));
+      c.Fail(std::string(names::kCycleKeys[k]) + ": needs " +
+             std::to_string(a.CycleScene.objects.size()) + " objects like " + names::kCycleScene +
+             ", has " + std::to_string(key.objects.size()));
       break;
     }
     for (size_t i = 0; i < key.objects.size(); ++i) {
@@ -117,49 +115,52 @@ bool CheckDemoAssets(std::string *message) {
       const SceneObject &colours = key.objects[i];
       if (colours.vertexCount != drawn.vertexCount ||
           UsableVertices(colours) < UsableVertices(drawn)) {
-        c.Fail(std::string(kCycleNames[k]) + ": object " + std::to_string(i) + " needs " +
-               VertexCount(drawn) + " vertices like s1.kvo, has " + UsableCount(colours));
+        c.Fail(std::string(names::kCycleKeys[k]) + ": object " + std::to_string(i) + " needs " +
+               VertexCount(drawn) + " vertices like " + names::kCycleScene + ", has " +
+               UsableCount(colours));
         break;
       }
     }
   }
 
   // The morph keys give object 1 its shapes.
-  c.Materials("1.kvo", a.MorphScene, 1);
-  c.Objects("1.kvo", a.MorphScene, 2);
-  c.Camera("1.kvo", a.MorphScene);
+  c.Materials(names::kMorphScene, a.MorphScene, 1);
+  c.Objects(names::kMorphScene, a.MorphScene, 2);
+  c.Camera(names::kMorphScene, a.MorphScene);
   for (int k = 0; k < 10 && c.ok; ++k) {
     const Scene &key = a.MorphKeys[k];
-    if (!c.Objects(kMorphNames[k], key, 2))
+    if (!c.Objects(names::kMorphKeys[k], key, 2))
       break;
     const SceneObject &drawn = a.MorphScene.objects[1];
     const SceneObject &shape = key.objects[1];
     if (UsableVertices(shape) < UsableVertices(drawn) || shape.vertexCount < drawn.vertexCount)
-      c.Fail(std::string(kMorphNames[k]) + ": object 1 needs at least " + VertexCount(drawn) +
-             " vertices like 1.kvo, has " + UsableCount(shape));
+      c.Fail(std::string(names::kMorphKeys[k]) + ": object 1 needs at least " + VertexCount(drawn) +
+             " vertices like " + names::kMorphScene + ", has " + UsableCount(shape));
   }
 
-  c.Materials("hal.kvo", a.EndScene, 11);
-  c.Camera("hal.kvo", a.EndScene);
+  c.Materials(names::kEndScene, a.EndScene, 11);
+  c.Camera(names::kEndScene, a.EndScene);
 
   // The ghosts follow objects 21 and 4, and object 21 wears object 4's colours.
   const Scene &title = a.TitleScene;
-  c.Materials("vorlanix.kvo", title, 14);
-  c.Objects("vorlanix.kvo", title, 30);
-  c.Camera("vorlanix.kvo", title);
+  c.Materials(names::kTitleScene, title, 14);
+  c.Objects(names::kTitleScene, title, 30);
+  c.Camera(names::kTitleScene, title);
   for (int index : {4, 21}) {
     if (!c.ok)
       break;
     const SceneObject &object = title.objects[index];
     if (!object.hasPosition || !object.positionTrack || object.positionTrack->empty())
-      c.Fail("vorlanix.kvo: object " + std::to_string(index) + " needs a position track");
+      c.Fail(std::string(names::kTitleScene) + ": object " + std::to_string(index) +
+             " needs a position track");
   }
   if (c.ok) {
     const SceneObject &object4 = title.objects[4];
     const SceneObject &object21 = title.objects[21];
     if (object21.vertexCount > object4.vertexCount ||
         UsableVertices(object21) < static_cast<size_t>(object21.vertexCount))
-      c.Fail("vorlanix.kvo: object 21 takes the colours of object 4 and needs at most its " +
+      c.Fail(std::string(names::kTitleScene) +
+             ": object 21 takes the colours of object 4 and needs at most its " +
              VertexCount(object4) + " vertices, has " + VertexCount(object21));
   }
   return c.ok;

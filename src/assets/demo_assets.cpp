@@ -1,6 +1,7 @@
-#include "driver/demo_assets.h"
+#include "assets/demo_assets.h"
 
 #include "archive/zfs.h"
+#include "assets/asset_names.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -98,7 +99,7 @@ void SetUpTitleScene() {
 }
 
 void LoadFlarePositions() {
-  std::vector<uint8_t> bytes = LoadPackedMember("flares.dat");
+  std::vector<uint8_t> bytes = LoadPackedMember(asset_names::kFlareTable);
   size_t records = bytes.size() / kFlareRecordBytes;
   DemoAssets.FlarePositions.assign(records, Vec3{});
   for (size_t i = 0; i < records; ++i) {
@@ -121,54 +122,45 @@ void JitterFlares() {
 
 void LoadDemoAssets() {
   DemoAssetSet &a = DemoAssets;
-  static const char *const kCycleNames[7] = {"s1.kvo", "s2.kvo", "s3.kvo", "s4.kvo",
-                                             "s5.kvo", "s6.kvo", "s7.kvo"};
-  static const char *const kMorphNames[10] = {"1.kvo", "2.kvo", "3.kvo", "4.kvo", "5.kvo",
-                                              "6.kvo", "7.kvo", "8.kvo", "9.kvo", "1.kvo"};
-  static const char *const kCaptionNames[13] = {"1.gr", "2.gr", "3.gr", "4.gr", "5.gr",
-                                                "6.gr", "7.gr", "8.gr", "9.gr", "a.gr",
-                                                "b.gr", "c.gr", "d.gr"};
-  static const char *const kPictureNames[11] = {"1.cry", "2.cry", "3.cry", "4.cry",
-                                                "5.cry", "6.cry", "7.cry", "8.cry",
-                                                "9.cry", "a.cry", "b.cry"};
+  namespace names = asset_names;
 
   // 1: the loading display starts with this row's own tick.
-  LoadSceneOrStop(LoadingScene, "loading.kvo");
+  LoadSceneOrStop(LoadingScene, names::kLoadingScene);
   LoadSceneTextures(LoadingScene);
   LoadingActive = true;
   LoadingTick();
-  LoadSceneOrStop(a.TunnelScene, "tunnel.kvo"); // 2
+  LoadSceneOrStop(a.TunnelScene, names::kTunnelScene); // 2
   LoadingTick();
-  LoadSceneOrStop(a.MirrorScene, "mirror.kvo"); // 3
+  LoadSceneOrStop(a.MirrorScene, names::kMirrorScene); // 3
   LoadingTick();
-  LoadSceneOrStop(a.IntroScene, "d1.kvo"); // 4
+  LoadSceneOrStop(a.IntroScene, names::kIntroScene); // 4
   LoadingTick();
-  LoadSceneOrStop(a.LineScene, "line.kvo"); // 5
+  LoadSceneOrStop(a.LineScene, names::kLineScene); // 5
   LoadingTick();
   ShareTexture(a.IntroScene, 0, LoadingScene); // 6
   LoadingTick();
   // 7: the logo stays in memory; the byte count is the nominal size, whatever was read.
-  a.LogoImage = LoadPackedMember("vorlanix.raw");
+  a.LogoImage = LoadPackedMember(names::kLogoImage);
   LoadingTick();
   TextureBytesLoaded += static_cast<int32_t>(kLogoBytes);
   UploadLogo();
   LoadSceneTextures(a.MirrorScene); // 8
   LoadingTick();
-  LoadSceneOrStop(a.CycleScene, "s1.kvo"); // 9
+  LoadSceneOrStop(a.CycleScene, names::kCycleScene); // 9
   LoadingTick();
   for (int k = 0; k < 7; ++k) { // 10
-    LoadSceneOrStop(a.CycleKeys[k], kCycleNames[k]);
+    LoadSceneOrStop(a.CycleKeys[k], names::kCycleKeys[k]);
     LoadingTick();
   }
   ShareTexture(a.CycleScene, 0, LoadingScene); // 11
   ShareTexture(a.CycleScene, 1, LoadingScene);
   LoadingTick();
-  LoadTexture("lens2.raw", a.FlareTexture); // 12
+  LoadTexture(names::kFlareImage, a.FlareTexture); // 12
   LoadingTick();
-  LoadSceneOrStop(a.MorphScene, "1.kvo"); // 13
+  LoadSceneOrStop(a.MorphScene, names::kMorphScene); // 13
   LoadingTick();
   for (int k = 0; k < 10; ++k) { // 14
-    LoadSceneOrStop(a.MorphKeys[k], kMorphNames[k]);
+    LoadSceneOrStop(a.MorphKeys[k], names::kMorphKeys[k]);
     LoadingTick();
   }
   LoadSceneTextures(a.MorphScene); // 15
@@ -177,23 +169,23 @@ void LoadDemoAssets() {
     ShareTexture(a.TunnelScene, static_cast<int32_t>(m), a.MorphScene);
   LoadingTick();
   for (int k = 0; k < 13; ++k) { // 17
-    LoadTextureSized(kCaptionNames[k], 256, 32, a.CaptionTextures[k]);
+    LoadTextureSized(names::kCaptionImages[k], 256, 32, a.CaptionTextures[k]);
     LoadingTick();
   }
   for (int k = 0; k < 11; ++k) { // 18
-    LoadTexture(kPictureNames[k], a.PictureTextures[k]);
+    LoadTexture(names::kPictureImages[k], a.PictureTextures[k]);
     LoadingTick();
   }
-  LoadSceneOrStop(a.EndScene, "hal.kvo"); // 19
+  LoadSceneOrStop(a.EndScene, names::kEndScene); // 19
   LoadingTick();
   LoadSceneTextures(a.EndScene); // 20
   LoadingTick();
-  LoadTextureSized("end.raw", 512, 1024, a.ScrollerTexture); // 21
+  LoadTextureSized(names::kScrollerImage, 512, 1024, a.ScrollerTexture); // 21
   LoadingTick();
   for (int k = 0; k < 8; ++k) // 22: what the end part's glitches choose from
     if (SceneMaterial *material = MaterialAt(a.EndScene, 3 + k))
       a.EndSceneTextures[k] = material->textureId;
-  LoadSceneOrStop(a.TitleScene, "vorlanix.kvo"); // 23
+  LoadSceneOrStop(a.TitleScene, names::kTitleScene); // 23
   LoadingTick();
   LoadSceneTextures(a.TitleScene); // 24
   LoadingTick();
