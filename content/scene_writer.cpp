@@ -5,7 +5,7 @@
 namespace {
 
 struct Out {
-  std::vector<uint8_t>& bytes;
+  std::vector<uint8_t> &bytes;
   void U8(uint8_t v) { bytes.push_back(v); }
   void U32(uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -17,26 +17,27 @@ struct Out {
     std::memcpy(&v, &f, 4);
     U32(v);
   }
-  void V3(const Vec3& p) {
+  void V3(const Vec3 &p) {
     F32(p.x);
     F32(p.y);
     F32(p.z);
   }
-  template <typename T> void Vecs(const std::shared_ptr<std::vector<T>>& a, void (Out::*put)(const T&)) {
+  template <typename T>
+  void Vecs(const std::shared_ptr<std::vector<T>> &a, void (Out::*put)(const T &)) {
     if (a)
-      for (const T& t : *a)
+      for (const T &t : *a)
         (this->*put)(t);
   }
 };
 
-}  // namespace
+} // namespace
 
-std::vector<uint8_t> WriteSceneFile(const Scene& scene) {
+std::vector<uint8_t> WriteSceneFile(const Scene &scene) {
   std::vector<uint8_t> bytes;
   Out out{bytes};
   out.I32(scene.trackLength);
   out.I32(scene.materialCount);
-  for (const SceneMaterial& m : scene.materials) {
+  for (const SceneMaterial &m : scene.materials) {
     out.U8(m.nameLength);
     for (char c : m.name)
       out.U8(static_cast<uint8_t>(c));
@@ -46,7 +47,7 @@ std::vector<uint8_t> WriteSceneFile(const Scene& scene) {
     out.F32(m.vScale);
   }
   out.I32(scene.cameraCount);
-  for (const SceneCamera& c : scene.cameras) {
+  for (const SceneCamera &c : scene.cameras) {
     out.F32(c.fov);
     out.Vecs(c.eyeTrack, &Out::V3);
     out.Vecs(c.targetTrack, &Out::V3);
@@ -55,17 +56,17 @@ std::vector<uint8_t> WriteSceneFile(const Scene& scene) {
         out.U32(v);
   }
   out.I32(scene.objectCount);
-  for (const SceneObject& o : scene.objects) {
+  for (const SceneObject &o : scene.objects) {
     out.I32(o.vertexCount);
     out.Vecs(o.vertices, &Out::V3);
     if (o.texCoords)
-      for (const TexCoord& t : *o.texCoords) {
+      for (const TexCoord &t : *o.texCoords) {
         out.F32(t.u);
         out.F32(t.v);
       }
     out.I32(o.faceCount);
     if (o.faces)
-      for (const Face& f : *o.faces) {
+      for (const Face &f : *o.faces) {
         out.I32(f.a);
         out.I32(f.b);
         out.I32(f.c);
@@ -86,18 +87,18 @@ std::vector<uint8_t> WriteSceneFile(const Scene& scene) {
   return bytes;
 }
 
-void SetMaterialName(SceneMaterial& material, const std::string& name) {
+void SetMaterialName(SceneMaterial &material, const std::string &name) {
   std::memset(material.name, 0, sizeof material.name);
   size_t n = name.size() > 9 ? 9 : name.size();
   std::memcpy(material.name, name.data(), n);
   material.nameLength = static_cast<uint8_t>(n);
 }
 
-void SyncSceneCounts(Scene& scene) {
+void SyncSceneCounts(Scene &scene) {
   scene.materialCount = static_cast<int32_t>(scene.materials.size());
   scene.cameraCount = static_cast<int32_t>(scene.cameras.size());
   scene.objectCount = static_cast<int32_t>(scene.objects.size());
-  for (SceneObject& o : scene.objects) {
+  for (SceneObject &o : scene.objects) {
     o.vertexCount = o.vertices ? static_cast<int32_t>(o.vertices->size()) : 0;
     o.faceCount = o.faces ? static_cast<int32_t>(o.faces->size()) : 0;
   }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-std::vector<uint8_t> WriteSceneFile(const Scene& scene);
+std::vector<uint8_t> WriteSceneFile(const Scene &scene);
 
 // Sets a material's name (at most 9 characters are kept).
-void SetMaterialName(SceneMaterial& material, const std::string& name);
+void SetMaterialName(SceneMaterial &material, const std::string &name);
 
 // Makes the counts of a scene agree with its arrays (materialCount, cameraCount, objectCount,
 // each object's vertexCount and faceCount).
-void SyncSceneCounts(Scene& scene);
+void SyncSceneCounts(Scene &scene);

@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Best of `runs` timings of fn, in seconds.
-double Best(int runs, const std::function<void()>& fn) {
+double Best(int runs, const std::function<void()> &fn) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
     auto start = Clock::now();
@@ -51,7 +51,7 @@ Scene BigScene(int objects, int trianglesPerObject) {
   camera.eyeTrack = MakeSharedArray<Vec3>(31);
   camera.targetTrack = MakeSharedArray<Vec3>(31);
   camera.scalarTrack = MakeSharedArray<uint32_t>(31);
-  for (Vec3& p : *camera.eyeTrack)
+  for (Vec3 &p : *camera.eyeTrack)
     p = {0, -500, 100};
   s.cameras = {camera};
   const int side = 2 + static_cast<int>(std::sqrt(trianglesPerObject / 2.0));
@@ -84,16 +84,16 @@ Scene BigScene(int objects, int trianglesPerObject) {
   return s;
 }
 
-int64_t Triangles(const Scene& s) {
+int64_t Triangles(const Scene &s) {
   int64_t n = 0;
-  for (const SceneObject& o : s.objects)
+  for (const SceneObject &o : s.objects)
     n += o.faceCount;
   return n;
 }
 
-int64_t Vertices(const Scene& s) {
+int64_t Vertices(const Scene &s) {
   int64_t n = 0;
-  for (const SceneObject& o : s.objects)
+  for (const SceneObject &o : s.objects)
     n += o.vertexCount;
   return n;
 }
@@ -107,16 +107,16 @@ void LoadingBenchmark() {
   const std::string old = std::filesystem::current_path().string();
   std::filesystem::current_path(dir);
 
-  const Scene scene = BigScene(10, 10000);  // ~52k vertices, 100k triangles
+  const Scene scene = BigScene(10, 10000); // ~52k vertices, 100k triangles
   const std::vector<uint8_t> bytes = WriteSceneFile(scene);
-  if (FILE* f = std::fopen("big.kvo", "wb")) {
+  if (FILE *f = std::fopen("big.kvo", "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   if (std::system("zip -q -6 big.zip big.kvo") != 0) {
     std::printf("loading: the zip tool failed; skipped\n");
   } else {
-    std::remove("big.kvo");  // so the archive member is read, not the disk file
+    std::remove("big.kvo"); // so the archive member is read, not the disk file
     OpenDataArchive("big.zip");
     const auto zipped = std::filesystem::file_size("big.zip");
     Scene loaded;
@@ -128,9 +128,8 @@ void LoadingBenchmark() {
       double member = Best(runs, [] { (void)LoadPackedMember("big.kvo"); });
       double load = Best(runs, [&] { LoadScene(loaded, "big.kvo"); });
       std::printf("loading: scene of %lld vertices, %lld triangles, %zu bytes, deflated to %llu\n",
-                  static_cast<long long>(Vertices(scene)),
-                  static_cast<long long>(Triangles(scene)), bytes.size(),
-                  static_cast<unsigned long long>(zipped));
+                  static_cast<long long>(Vertices(scene)), static_cast<long long>(Triangles(scene)),
+                  bytes.size(), static_cast<unsigned long long>(zipped));
       std::printf("  LoadPackedMember %.2f ms, LoadScene %.2f ms, ratio %.2f (best of %d)\n",
                   member * 1e3, load * 1e3, load / member, runs);
     }
@@ -178,9 +177,9 @@ const char kUsage[] =
     "  -h, --help     print this help\n"
     "      --version  print the version\n";
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   ToolCommandLine line{"vx_bench_engine", kUsage, {}, {}};
   ParseToolCommandLine(line, argc, argv, {});
   ToolExpectOperands(line, 0, 0);

@@ -41,18 +41,18 @@ Scene Base(int trackLength) {
   return s;
 }
 
-void Save(const std::string& path, Scene scene) {
+void Save(const std::string &path, Scene scene) {
   SyncSceneCounts(scene);
   std::vector<uint8_t> bytes = WriteSceneFile(scene);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc != 2)
     return 2;
   const std::string dir = argv[1];

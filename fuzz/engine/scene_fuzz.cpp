@@ -14,22 +14,22 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
+void Put16(std::vector<uint8_t> &out, uint32_t v) {
   out.push_back(uint8_t(v));
   out.push_back(uint8_t(v >> 8));
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
+void Put32(std::vector<uint8_t> &out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
 
 // One stored member, its central directory entry and the end record. The CRC is left 0: the
 // archive file system does not check it.
-std::vector<uint8_t> StoredZip(const std::string& name, const uint8_t* data, size_t size) {
+std::vector<uint8_t> StoredZip(const std::string &name, const uint8_t *data, size_t size) {
   std::vector<uint8_t> zip;
   Put32(zip, 0x04034B50);
-  for (uint32_t v : {20u, 0u, 0u, 0u, 0u})  // version, flags, method, time, date
+  for (uint32_t v : {20u, 0u, 0u, 0u, 0u}) // version, flags, method, time, date
     Put16(zip, v);
   Put32(zip, 0);
   Put32(zip, uint32_t(size));
@@ -40,7 +40,7 @@ std::vector<uint8_t> StoredZip(const std::string& name, const uint8_t* data, siz
   zip.insert(zip.end(), data, data + size);
   const uint32_t central = uint32_t(zip.size());
   Put32(zip, 0x02014B50);
-  for (uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u})  // made by, needed, flags, method, time, date
+  for (uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u}) // made by, needed, flags, method, time, date
     Put16(zip, v);
   Put32(zip, 0);
   Put32(zip, uint32_t(size));
@@ -48,7 +48,7 @@ std::vector<uint8_t> StoredZip(const std::string& name, const uint8_t* data, siz
   for (uint32_t v : {uint32_t(name.size()), 0u, 0u, 0u, 0u})
     Put16(zip, v);
   Put32(zip, 0);
-  Put32(zip, 0);  // local header at 0
+  Put32(zip, 0); // local header at 0
   zip.insert(zip.end(), name.begin(), name.end());
   const uint32_t centralSize = uint32_t(zip.size()) - central;
   Put32(zip, 0x06054B50);
@@ -77,9 +77,9 @@ std::string ArchivePath() {
   return path;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool once = [] {
     InitEngineState();
     GlRecorderSetCountOnly(true);
@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)once;
   const std::string path = ArchivePath();
   // A member name in a folder that does not exist on disk: no loose file can shadow it.
-  const char* member = "vx-fuzz-no-such-folder/scene.kvo";
+  const char *member = "vx-fuzz-no-such-folder/scene.kvo";
   const std::vector<uint8_t> zip = StoredZip(member, data, size);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(zip.data(), 1, zip.size(), f);
     std::fclose(f);
   }
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DrawSingleObjectFlipped(scene, time, scene.objectCount - 1, 0.5f, 1, 0, 0);
     }
   } else if (error.empty()) {
-    std::abort();  // a rejected scene always says why
+    std::abort(); // a rejected scene always says why
   }
   zfsCloseArchives();
   return 0;

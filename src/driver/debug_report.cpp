@@ -14,13 +14,13 @@ double FramesPer(double frames, uint32_t seconds) {
   return seconds == 0 ? 0.0 : frames / seconds;
 }
 
-void LabelledLine(const char* label, const char* value, const char* unit = "") {
+void LabelledLine(const char *label, const char *value, const char *unit = "") {
   char line[96];
   std::snprintf(line, sizeof line, "%s%s%s", label, value, unit);
   ConsoleLine(line);
 }
 
-}  // namespace
+} // namespace
 
 void PrintDebugReport() {
   if (!DebugMode)

@@ -6,10 +6,14 @@
 
 namespace {
 
-bool Above(uint32_t threshold) { return GetMusicPosition() > threshold; }
-bool Below(uint32_t threshold) { return GetMusicPosition() < threshold; }
+bool Above(uint32_t threshold) {
+  return GetMusicPosition() > threshold;
+}
+bool Below(uint32_t threshold) {
+  return GetMusicPosition() < threshold;
+}
 
-}  // namespace
+} // namespace
 
 int32_t CaptionIndex(uint32_t position) {
   if (position <= kCaptionsStart)

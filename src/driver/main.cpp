@@ -2,7 +2,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   InstallSignalHandlers();
   InitEngineState();
   RunDemo(argc, argv);

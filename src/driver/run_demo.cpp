@@ -1,8 +1,8 @@
 #include "driver/run_demo.h"
 
 #include "archive/zfs.h"
-#include "driver/debug_report.h"
 #include "assets/demo_assets.h"
+#include "driver/debug_report.h"
 #include "driver/frame_loop.h"
 #include "engine/console.h"
 #include "engine/engine.h"
@@ -15,15 +15,17 @@
 
 namespace {
 
-void PresentLoadingFrame() { PresentFrame(); }
+void PresentLoadingFrame() {
+  PresentFrame();
+}
 
-}  // namespace
+} // namespace
 
-bool DebugSwitchGiven(int argc, char** argv) {
+bool DebugSwitchGiven(int argc, char **argv) {
   return argc == 2 && std::strcmp(argv[1], "-debug") == 0;
 }
 
-void StartDemo(int argc, char** argv) {
+void StartDemo(int argc, char **argv) {
   // No message is pumped before the frame loop, so the report can only come from there.
   DebugReportHandler = PrintDebugReport;
 
@@ -68,14 +70,14 @@ void StartDemo(int argc, char** argv) {
   glLoadIdentity();
   ConsoleLine("kvo: init opengl");
   SetColorOffset(0, 0, 0);
-  FrameCount = 0;  // the loading display's frames are not counted
+  FrameCount = 0; // the loading display's frames are not counted
   ConsoleLine("bass: init bass");
   PlayMusic();
   ConsoleLine("timer: init timer");
   StartFrameTimer();
 }
 
-void RunDemo(int argc, char** argv) {
+void RunDemo(int argc, char **argv) {
   StartDemo(argc, argv);
   RunFrameLoop();
 }

@@ -7,19 +7,19 @@
 
 namespace {
 
-std::string* capture = nullptr;
-int utf8Terminal = -1;  // -1: not yet decided
+std::string *capture = nullptr;
+int utf8Terminal = -1; // -1: not yet decided
 
 bool WritesUtf8() {
 #ifdef _WIN32
-  return false;  // the Windows console shows the code page 437 bytes themselves
+  return false; // the Windows console shows the code page 437 bytes themselves
 #endif
   if (utf8Terminal < 0) {
     utf8Terminal = 0;
     if (isatty(STDOUT_FILENO)) {
-      const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-      for (const char* var : vars) {
-        const char* value = std::getenv(var);
+      const char *vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+      for (const char *var : vars) {
+        const char *value = std::getenv(var);
         if (value && *value) {
           utf8Terminal = (std::strstr(value, "UTF-8") || std::strstr(value, "utf8") ||
                           std::strstr(value, "UTF8") || std::strstr(value, "utf-8"))
@@ -41,7 +41,7 @@ void Emit(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-}  // namespace
+} // namespace
 
 void ConsoleLine(std::string_view text) {
   if (!capture && WritesUtf8()) {
@@ -49,9 +49,9 @@ void ConsoleLine(std::string_view text) {
     out.reserve(text.size() + 4);
     for (char c : text) {
       if (c == '\xFE')
-        out += "\xE2\x96\xA0";  // U+25A0 black square
+        out += "\xE2\x96\xA0"; // U+25A0 black square
       else if (c == '\xE1')
-        out += "\xC3\x9F";  // U+00DF sharp s
+        out += "\xC3\x9F"; // U+00DF sharp s
       else
         out += c;
     }
@@ -64,6 +64,10 @@ void ConsoleLine(std::string_view text) {
     std::fflush(stdout);
 }
 
-void ConsoleEmptyLine() { ConsoleLine({}); }
+void ConsoleEmptyLine() {
+  ConsoleLine({});
+}
 
-void SetConsoleCapture(std::string* sink) { capture = sink; }
+void SetConsoleCapture(std::string *sink) {
+  capture = sink;
+}

@@ -17,4 +17,4 @@ void ConsoleLine(std::string_view text);
 void ConsoleEmptyLine();
 
 // Tests: collect the exact bytes in *sink instead of writing them; nullptr restores stdout.
-void SetConsoleCapture(std::string* sink);
+void SetConsoleCapture(std::string *sink);

@@ -39,7 +39,9 @@ void InitRenderState() {
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }
 
-void SetColorOffset(float red, float green, float blue) { ColorOffset = {red, green, blue}; }
+void SetColorOffset(float red, float green, float blue) {
+  ColorOffset = {red, green, blue};
+}
 
 float EvalBezier(float t, float p0, float p1, float p2, float p3) {
   double s = t, r = 1.0 - s;
@@ -50,10 +52,10 @@ float EvalBezier(float t, float p0, float p1, float p2, float p3) {
 // Out-of-range requests stay on the track instead of reading past it: a segment below 0
 // starts the track (t = 0), one beyond the last whole segment ends it (last segment, t = 1).
 // A track too short for one segment holds its last point; an absent one gives the origin.
-Vec3 EvalTrack(const Track& track, int32_t segment, float t) {
+Vec3 EvalTrack(const Track &track, int32_t segment, float t) {
   if (!track || track->empty())
     return {};
-  const std::vector<Vec3>& points = *track;
+  const std::vector<Vec3> &points = *track;
   size_t segments = (points.size() - 1) / 3;
   if (segments == 0)
     return points.back();
@@ -64,20 +66,22 @@ Vec3 EvalTrack(const Track& track, int32_t segment, float t) {
     segment = static_cast<int32_t>(std::min<size_t>(segments - 1, INT32_MAX));
     t = 1;
   }
-  if (!(t >= 0))  // also NaN
+  if (!(t >= 0)) // also NaN
     t = 0;
   if (t > 1)
     t = 1;
-  const Vec3* p = &points[static_cast<size_t>(segment) * 3];
+  const Vec3 *p = &points[static_cast<size_t>(segment) * 3];
   return {EvalBezier(t, p[0].x, p[1].x, p[2].x, p[3].x),
           EvalBezier(t, p[0].y, p[1].y, p[2].y, p[3].y),
           EvalBezier(t, p[0].z, p[1].z, p[2].z, p[3].z)};
 }
 
-bool HasCamera(const Scene& scene) { return scene.cameraCount > 0 && !scene.cameras.empty(); }
+bool HasCamera(const Scene &scene) {
+  return scene.cameraCount > 0 && !scene.cameras.empty();
+}
 
 // A scene without a camera has no view to set up: nothing is evaluated and no GL call made.
-void SetupCamera(const Scene& scene, float time) {
+void SetupCamera(const Scene &scene, float time) {
   if (!HasCamera(scene))
     return;
   // The integer part picks the segment, the fraction is the position inside it. Negative and
@@ -92,7 +96,7 @@ void SetupCamera(const Scene& scene, float time) {
     CameraSegment = static_cast<int32_t>(time);
     CameraParam = time - static_cast<float>(CameraSegment);
   }
-  const SceneCamera& camera = scene.cameras[0];
+  const SceneCamera &camera = scene.cameras[0];
   CameraEye = EvalTrack(camera.eyeTrack, CameraSegment, CameraParam);
   CameraTarget = EvalTrack(camera.targetTrack, CameraSegment, CameraParam);
   glEnable(GL_TEXTURE_2D);
@@ -103,7 +107,7 @@ void SetupCamera(const Scene& scene, float time) {
   LoadCameraProjection(scene);
 }
 
-void ClearAndSetupCamera(const Scene& scene, float time) {
+void ClearAndSetupCamera(const Scene &scene, float time) {
   if (ClearBeforeDraw) {
     // GL leaves the depth buffer alone on a clear while depth writes are off, as a part with
     // glows or flares leaves them: the last frame's depths would then hide the new picture.
@@ -113,37 +117,37 @@ void ClearAndSetupCamera(const Scene& scene, float time) {
   SetupCamera(scene, time);
 }
 
-void LoadCameraProjection(const Scene& scene) {
+void LoadCameraProjection(const Scene &scene) {
   if (!HasCamera(scene))
     return;
   // The aspect ratio is fixed whatever the window: the scenes were framed for 4:3.
   gluPerspective(scene.cameras[0].fov, 4.0 / 3.0, 0.1, 1000.0);
   glScalef(0.05f, 0.05f, 0.05f);
-  gluLookAt(CameraEye.x, CameraEye.y, CameraEye.z, CameraTarget.x, CameraTarget.y,
-            CameraTarget.z, 0, 0, 1);
+  gluLookAt(CameraEye.x, CameraEye.y, CameraEye.z, CameraTarget.x, CameraTarget.y, CameraTarget.z,
+            0, 0, 1);
 }
 
-int32_t UsableObjectCount(const Scene& scene) {
+int32_t UsableObjectCount(const Scene &scene) {
   if (scene.objectCount <= 0)
     return 0;
   return static_cast<int32_t>(
       std::min<size_t>(static_cast<size_t>(scene.objectCount), scene.objects.size()));
 }
 
-const SceneMaterial* ObjectMaterial(const Scene& scene, const SceneObject& object) {
+const SceneMaterial *ObjectMaterial(const Scene &scene, const SceneObject &object) {
   if (object.material < 0 || object.material >= scene.materialCount ||
       static_cast<size_t>(object.material) >= scene.materials.size())
     return nullptr;
   return &scene.materials[static_cast<size_t>(object.material)];
 }
 
-size_t UsableFaceCount(const SceneObject& object) {
+size_t UsableFaceCount(const SceneObject &object) {
   if (object.faceCount <= 0)
     return 0;
   return std::min<size_t>(static_cast<size_t>(object.faceCount), ArraySize(object.faces));
 }
 
-void ApplyTextureRotation(const SceneObject& object) {
+void ApplyTextureRotation(const SceneObject &object) {
   if (!object.textureRotation)
     return;
   glRotatef(TextureRotation.x, 1, 0, 0);
@@ -151,7 +155,7 @@ void ApplyTextureRotation(const SceneObject& object) {
   glRotatef(TextureRotation.z, 0, 0, 1);
 }
 
-void PlaceObject(const Scene& scene, const SceneObject& object) {
+void PlaceObject(const Scene &scene, const SceneObject &object) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);

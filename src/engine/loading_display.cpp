@@ -4,7 +4,7 @@
 
 bool LoadingActive = false;
 float LoadProgress = 0;
-float LoadStep = 100.0f / 371.0f;  // 371 ticks take the progress to 100 percent
+float LoadStep = 100.0f / 371.0f; // 371 ticks take the progress to 100 percent
 Scene LoadingScene;
 void (*FramePresenter)() = nullptr;
 

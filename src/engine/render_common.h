@@ -13,29 +13,29 @@ extern int32_t CameraSegment;
 extern float CameraParam;
 
 // Camera 0 exists (count and array agree on at least one camera).
-bool HasCamera(const Scene& scene);
+bool HasCamera(const Scene &scene);
 // The start every renderer shares: the clear when ClearBeforeDraw is set, then the camera.
-void ClearAndSetupCamera(const Scene& scene, float time);
+void ClearAndSetupCamera(const Scene &scene, float time);
 // Objects that both the count and the array hold.
-int32_t UsableObjectCount(const Scene& scene);
+int32_t UsableObjectCount(const Scene &scene);
 // The object's material, or null when its index is outside the scene's materials.
-const SceneMaterial* ObjectMaterial(const Scene& scene, const SceneObject& object);
+const SceneMaterial *ObjectMaterial(const Scene &scene, const SceneObject &object);
 // Faces that both faceCount and the face array hold.
-size_t UsableFaceCount(const SceneObject& object);
+size_t UsableFaceCount(const SceneObject &object);
 
-template <typename T> size_t ArraySize(const SharedArray<T>& array) {
+template <typename T> size_t ArraySize(const SharedArray<T> &array) {
   return array ? array->size() : 0;
 }
 
 // All three indices below `limit` (negative indices fail too).
-inline bool FaceInRange(const Face& face, size_t limit) {
+inline bool FaceInRange(const Face &face, size_t limit) {
   return static_cast<size_t>(static_cast<uint32_t>(face.a)) < limit &&
          static_cast<size_t>(static_cast<uint32_t>(face.b)) < limit &&
          static_cast<size_t>(static_cast<uint32_t>(face.c)) < limit;
 }
 
 // The texture matrix rotation by TextureRotation for objects that ask for it.
-void ApplyTextureRotation(const SceneObject& object);
+void ApplyTextureRotation(const SceneObject &object);
 // Matrix resets, position track, camera projection and GlobalScale for one object; leaves the
 // model-view matrix current.
-void PlaceObject(const Scene& scene, const SceneObject& object);
+void PlaceObject(const Scene &scene, const SceneObject &object);

@@ -13,12 +13,12 @@ enum class TexMapping { Mirrored, AsStored };
 // An object index outside the scene draws nothing at all (no clear, no camera), and so does a
 // scene without a camera or an object whose material index is out of range. Faces that point
 // outside the vertex or texture coordinate arrays are left out.
-void DrawOneObject(const Scene& scene, float time, int32_t objectIndex, float alpha, float red,
+void DrawOneObject(const Scene &scene, float time, int32_t objectIndex, float alpha, float red,
                    float green, float blue, TexMapping mapping) {
   if (!HasCamera(scene) || objectIndex < 0 || objectIndex >= UsableObjectCount(scene))
     return;
-  const SceneObject& object = scene.objects[static_cast<size_t>(objectIndex)];
-  const SceneMaterial* material = ObjectMaterial(scene, object);
+  const SceneObject &object = scene.objects[static_cast<size_t>(objectIndex)];
+  const SceneMaterial *material = ObjectMaterial(scene, object);
   if (!material)
     return;
   ClearAndSetupCamera(scene, time);
@@ -36,18 +36,18 @@ void DrawOneObject(const Scene& scene, float time, int32_t objectIndex, float al
   const size_t faceCount = UsableFaceCount(object);
   if (limit == 0 || faceCount == 0)
     return;
-  const Vec3* vertices = object.vertices->data();
-  const TexCoord* texCoords = object.texCoords->data();
-  const Face* faces = object.faces->data();
+  const Vec3 *vertices = object.vertices->data();
+  const TexCoord *texCoords = object.texCoords->data();
+  const Face *faces = object.faces->data();
   const Vec3 color = object.useEngineColor ? ColorOffset : Vec3{red, green, blue};
   for (size_t f = 0; f < faceCount; ++f) {
-    const Face& face = faces[f];
+    const Face &face = faces[f];
     if (!FaceInRange(face, limit))
       continue;
     glBegin(GL_POLYGON);
     for (int32_t index : {face.a, face.b, face.c}) {
-      const TexCoord& tc = texCoords[index];
-      const Vec3& v = vertices[index];
+      const TexCoord &tc = texCoords[index];
+      const Vec3 &v = vertices[index];
       glColor4f(color.x, color.y, color.z, alpha);
       if (mapping == TexMapping::Mirrored)
         glTexCoord2f(1.0f - tc.u * uScale, 1.0f - tc.v * vScale);
@@ -59,38 +59,38 @@ void DrawOneObject(const Scene& scene, float time, int32_t objectIndex, float al
   }
 }
 
-void WireEdges(const Vec3* vertices, const Face& face) {
+void WireEdges(const Vec3 *vertices, const Face &face) {
   glBegin(GL_LINES);
   for (int32_t index : {face.a, face.b, face.b, face.c, face.a, face.c}) {
-    const Vec3& v = vertices[index];
+    const Vec3 &v = vertices[index];
     glVertex3f(v.x, v.y, v.z);
   }
   glEnd();
 }
 
-}  // namespace
+} // namespace
 
-void DrawSingleObjectFlipped(const Scene& scene, float time, int32_t objectIndex, float alpha,
+void DrawSingleObjectFlipped(const Scene &scene, float time, int32_t objectIndex, float alpha,
                              float red, float green, float blue) {
   DrawOneObject(scene, time, objectIndex, alpha, red, green, blue, TexMapping::Mirrored);
 }
 
-void DrawSingleObject(const Scene& scene, float time, int32_t objectIndex, float alpha,
-                      float red, float green, float blue) {
+void DrawSingleObject(const Scene &scene, float time, int32_t objectIndex, float alpha, float red,
+                      float green, float blue) {
   DrawOneObject(scene, time, objectIndex, alpha, red, green, blue, TexMapping::AsStored);
 }
 
 // Same guards as DrawScene: no camera draws nothing, a bad material index skips the object,
 // faces outside the vertex array are left out.
-void DrawSceneWire(const Scene& scene, float time) {
+void DrawSceneWire(const Scene &scene, float time) {
   if (!HasCamera(scene))
     return;
   ClearAndSetupCamera(scene, time);
 
   const int32_t objectCount = UsableObjectCount(scene);
   for (int32_t i = 0; i < objectCount; ++i) {
-    const SceneObject& object = scene.objects[static_cast<size_t>(i)];
-    const SceneMaterial* material = ObjectMaterial(scene, object);
+    const SceneObject &object = scene.objects[static_cast<size_t>(i)];
+    const SceneMaterial *material = ObjectMaterial(scene, object);
     if (!object.visible || !material || material->additive != 0)
       continue;
     glMatrixMode(GL_TEXTURE);
@@ -101,10 +101,10 @@ void DrawSceneWire(const Scene& scene, float time) {
     const size_t faceCount = UsableFaceCount(object);
     if (limit == 0 || faceCount == 0)
       continue;
-    const Vec3* vertices = object.vertices->data();
-    const Face* faces = object.faces->data();
+    const Vec3 *vertices = object.vertices->data();
+    const Face *faces = object.faces->data();
     for (size_t f = 0; f < faceCount; ++f) {
-      const Face& face = faces[f];
+      const Face &face = faces[f];
       if (!FaceInRange(face, limit))
         continue;
       // Every edge twice, both added: a wide dim grey line under a thin bluish one.

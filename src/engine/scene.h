@@ -36,9 +36,9 @@ template <typename T> SharedArray<T> MakeSharedArray(size_t count = 0) {
 
 // Exactly the 26-byte material record of the file.
 struct SceneMaterial {
-  uint8_t nameLength = 0;  // 0 to 9
-  char name[9] = {};       // characters past nameLength are ignored
-  float additive = 0;      // non-zero: drawn additively, without depth writes
+  uint8_t nameLength = 0; // 0 to 9
+  char name[9] = {};      // characters past nameLength are ignored
+  float additive = 0;     // non-zero: drawn additively, without depth writes
   TextureId textureId = 0;
   float uScale = 1, vScale = 1;
 
@@ -46,25 +46,25 @@ struct SceneMaterial {
 };
 
 struct SceneCamera {
-  float fov = 45;  // vertical, degrees
+  float fov = 45; // vertical, degrees
   Track eyeTrack;
   Track targetTrack;
-  SharedArray<uint32_t> scalarTrack;  // kept, read by nothing
+  SharedArray<uint32_t> scalarTrack; // kept, read by nothing
 };
 
 struct SceneObject {
   int32_t vertexCount = 0;
   SharedArray<Vec3> vertices;
   SharedArray<TexCoord> texCoords;
-  SharedArray<Vec3> colors;  // red, green, blue per vertex
+  SharedArray<Vec3> colors; // red, green, blue per vertex
   int32_t faceCount = 0;
   SharedArray<Face> faces;
   bool hasPosition = false;
-  Track positionTrack;  // null when hasPosition is false
+  Track positionTrack; // null when hasPosition is false
   bool hasTrackB = false;
-  SharedArray<uint8_t> trackB;  // 16 bytes per point, kept, read by nothing
+  SharedArray<uint8_t> trackB; // 16 bytes per point, kept, read by nothing
   bool hasTrackC = false;
-  Track trackC;  // kept, read by nothing
+  Track trackC; // kept, read by nothing
   int32_t material = 0;
   // Not in the file: switches for the renderers.
   bool useEngineColor = true;

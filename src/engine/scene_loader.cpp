@@ -14,10 +14,10 @@ namespace {
 // Reads the file from memory. Every read checks the bytes that remain first, so a short or
 // lying file ends in an error message instead of a read past the buffer.
 struct Reader {
-  const uint8_t* data;
+  const uint8_t *data;
   size_t size;
   size_t pos = 0;
-  std::string fault;  // empty while everything fits
+  std::string fault; // empty while everything fits
 
   size_t Left() const { return size - pos; }
 
@@ -28,12 +28,12 @@ struct Reader {
   }
 
   // Puts the place (object n, ...) in front of the fault found inside it.
-  bool In(const std::string& where) {
+  bool In(const std::string &where) {
     fault = where + ": " + fault;
     return false;
   }
 
-  bool Need(uint64_t bytes, const char* what) {
+  bool Need(uint64_t bytes, const char *what) {
     if (bytes > Left())
       return Fail(std::string("file ends early (") + what + ")");
     return true;
@@ -46,14 +46,14 @@ struct Reader {
     return v;
   }
 
-  bool I32(int32_t& out, const char* what) {
+  bool I32(int32_t &out, const char *what) {
     if (!Need(4, what))
       return false;
     out = static_cast<int32_t>(U32());
     return true;
   }
 
-  bool F32(float& out, const char* what) {
+  bool F32(float &out, const char *what) {
     if (!Need(4, what))
       return false;
     uint32_t v = U32();
@@ -61,7 +61,7 @@ struct Reader {
     return true;
   }
 
-  bool Flag(bool& out, const char* what) {
+  bool Flag(bool &out, const char *what) {
     if (!Need(1, what))
       return false;
     out = data[pos++] != 0;
@@ -70,7 +70,7 @@ struct Reader {
 
   // A count read from the file: not negative, and not more elements than the rest of the file
   // can hold at `minBytes` each (so absurd counts never reach an allocation).
-  bool Count(int32_t& out, uint64_t minBytes, const char* what) {
+  bool Count(int32_t &out, uint64_t minBytes, const char *what) {
     if (!I32(out, what))
       return false;
     if (out < 0)
@@ -82,8 +82,8 @@ struct Reader {
   }
 
   // `count` elements for data read from the file; running out of memory fails the load.
-  template <typename Array> bool Allocate(Array& out, uint64_t count, uint64_t elementSize,
-                                          const char* what) {
+  template <typename Array>
+  bool Allocate(Array &out, uint64_t count, uint64_t elementSize, const char *what) {
     if (AllocateForData(out, count))
       return true;
     return Fail(std::string("not enough memory for the ") + what + " (" +
@@ -91,7 +91,7 @@ struct Reader {
   }
 
   // `count` records of 32-bit little-endian words into an array of T.
-  template <typename T> bool Array(SharedArray<T>& out, int32_t count, const char* what) {
+  template <typename T> bool Array(SharedArray<T> &out, int32_t count, const char *what) {
     static_assert(sizeof(T) % 4 == 0, "records of 32-bit words");
     uint64_t bytes = uint64_t(count) * sizeof(T);
     if (!Need(bytes, what) || !Allocate(out, uint64_t(count), sizeof(T), what))
@@ -101,7 +101,7 @@ struct Reader {
       std::memcpy(out->data(), data + pos, size_t(bytes));
     pos += size_t(bytes);
 #else
-    auto* words = reinterpret_cast<uint8_t*>(out->data());
+    auto *words = reinterpret_cast<uint8_t *>(out->data());
     for (uint64_t i = 0; i < bytes; i += 4) {
       uint32_t v = U32();
       std::memcpy(words + i, &v, 4);
@@ -110,7 +110,7 @@ struct Reader {
     return true;
   }
 
-  bool Bytes(SharedArray<uint8_t>& out, uint64_t bytes, const char* what) {
+  bool Bytes(SharedArray<uint8_t> &out, uint64_t bytes, const char *what) {
     if (!Need(bytes, what) || !Allocate(out, bytes, 1, what))
       return false;
     if (bytes)
@@ -124,18 +124,18 @@ constexpr uint64_t kMaterialBytes = 26;
 // Smallest object entry: vertexCount, faceCount, three flags, material.
 constexpr uint64_t kMinObjectBytes = 4 + 4 + 3 + 4;
 
-std::string Where(const char* kind, int32_t index) {
+std::string Where(const char *kind, int32_t index) {
   return std::string(kind) + " " + std::to_string(index);
 }
 
-bool ParseMaterials(Reader& in, Scene& scene) {
+bool ParseMaterials(Reader &in, Scene &scene) {
   if (!in.Count(scene.materialCount, kMaterialBytes, "material count"))
     return false;
   if (!in.Allocate(scene.materials, uint64_t(scene.materialCount), sizeof(SceneMaterial),
                    "materials"))
     return false;
   for (int32_t i = 0; i < scene.materialCount; ++i) {
-    SceneMaterial& m = scene.materials[size_t(i)];
+    SceneMaterial &m = scene.materials[size_t(i)];
     m.nameLength = in.data[in.pos++];
     std::memcpy(m.name, in.data + in.pos, 9);
     in.pos += 9;
@@ -150,13 +150,13 @@ bool ParseMaterials(Reader& in, Scene& scene) {
   return true;
 }
 
-bool ParseCameras(Reader& in, Scene& scene) {
+bool ParseCameras(Reader &in, Scene &scene) {
   const uint64_t perCamera = 4 + uint64_t(scene.trackLength) * (12 + 12 + 4);
   if (!in.Count(scene.cameraCount, perCamera, "camera count"))
     return false;
   if (!in.Allocate(scene.cameras, uint64_t(scene.cameraCount), sizeof(SceneCamera), "cameras"))
     return false;
-  for (SceneCamera& c : scene.cameras) {
+  for (SceneCamera &c : scene.cameras) {
     if (!in.F32(c.fov, "camera") || !in.Array(c.eyeTrack, scene.trackLength, "camera track") ||
         !in.Array(c.targetTrack, scene.trackLength, "camera track") ||
         !in.Array(c.scalarTrack, scene.trackLength, "camera track"))
@@ -165,7 +165,7 @@ bool ParseCameras(Reader& in, Scene& scene) {
   return true;
 }
 
-bool ParseObject(Reader& in, const Scene& scene, int32_t index, SceneObject& o) {
+bool ParseObject(Reader &in, const Scene &scene, int32_t index, SceneObject &o) {
   const std::string where = Where("object", index);
   if (!in.Count(o.vertexCount, 12 + 8 + 12, "vertex count") ||
       !in.Array(o.vertices, o.vertexCount, "vertices") ||
@@ -174,7 +174,7 @@ bool ParseObject(Reader& in, const Scene& scene, int32_t index, SceneObject& o) 
       !in.Array(o.colors, o.vertexCount, "colours"))
     return in.In(where);
   for (int32_t f = 0; f < o.faceCount; ++f) {
-    const Face& face = (*o.faces)[size_t(f)];
+    const Face &face = (*o.faces)[size_t(f)];
     for (int32_t v : {face.a, face.b, face.c})
       if (v < 0 || v >= o.vertexCount)
         return in.Fail(where + " face " + std::to_string(f) + ": vertex index " +
@@ -185,8 +185,8 @@ bool ParseObject(Reader& in, const Scene& scene, int32_t index, SceneObject& o) 
       (o.hasPosition && !in.Array(o.positionTrack, T, "position track")) ||
       !in.Flag(o.hasTrackB, "track B flag") ||
       (o.hasTrackB && !in.Bytes(o.trackB, uint64_t(T) * 16, "track B")) ||
-      !in.Flag(o.hasTrackC, "track C flag") ||
-      (o.hasTrackC && !in.Array(o.trackC, T, "track C")) || !in.I32(o.material, "material"))
+      !in.Flag(o.hasTrackC, "track C flag") || (o.hasTrackC && !in.Array(o.trackC, T, "track C")) ||
+      !in.I32(o.material, "material"))
     return in.In(where);
   if (scene.materialCount == 0)
     return in.Fail(where + ": material " + std::to_string(o.material) +
@@ -200,10 +200,9 @@ bool ParseObject(Reader& in, const Scene& scene, int32_t index, SceneObject& o) 
   return true;
 }
 
-bool Parse(Reader& in, Scene& scene) {
+bool Parse(Reader &in, Scene &scene) {
   if (!in.Count(scene.trackLength, 0, "track length") || !ParseMaterials(in, scene) ||
-      !ParseCameras(in, scene) ||
-      !in.Count(scene.objectCount, kMinObjectBytes, "object count"))
+      !ParseCameras(in, scene) || !in.Count(scene.objectCount, kMinObjectBytes, "object count"))
     return false;
   if (!in.Allocate(scene.objects, uint64_t(scene.objectCount), sizeof(SceneObject), "objects"))
     return false;
@@ -219,9 +218,9 @@ bool Parse(Reader& in, Scene& scene) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
-bool LoadScene(Scene& scene, std::string_view name, std::string* error) {
+bool LoadScene(Scene &scene, std::string_view name, std::string *error) {
   if (DebugMode)
     ConsoleLine(std::string(kDebugMark) + "KVO: load scene:" + std::string(name));
   scene = Scene{};

@@ -9,17 +9,17 @@
 // than the object's counts): a scene without a camera draws nothing at all, an object whose
 // material index is outside the materials is skipped like an invisible one, and a face with an
 // index outside the vertex, texture coordinate or colour arrays is left out.
-void DrawScene(const Scene& scene, float time) {
+void DrawScene(const Scene &scene, float time) {
   if (!HasCamera(scene))
     return;
   ClearAndSetupCamera(scene, time);
 
   const int32_t objectCount = UsableObjectCount(scene);
   for (int32_t i = 0; i < objectCount; ++i) {
-    const SceneObject& object = scene.objects[static_cast<size_t>(i)];
+    const SceneObject &object = scene.objects[static_cast<size_t>(i)];
     if (!object.visible)
       continue;
-    const SceneMaterial* material = ObjectMaterial(scene, object);
+    const SceneMaterial *material = ObjectMaterial(scene, object);
     if (!material)
       continue;
 
@@ -40,25 +40,25 @@ void DrawScene(const Scene& scene, float time) {
     const float uScale = material->uScale, vScale = material->vScale;
     PlaceObject(scene, object);
 
-    const size_t limit = std::min({ArraySize(object.vertices), ArraySize(object.texCoords),
-                                   ArraySize(object.colors)});
+    const size_t limit = std::min(
+        {ArraySize(object.vertices), ArraySize(object.texCoords), ArraySize(object.colors)});
     const size_t faceCount = UsableFaceCount(object);
     if (limit == 0 || faceCount == 0)
       continue;
-    const Vec3* vertices = object.vertices->data();
-    const TexCoord* texCoords = object.texCoords->data();
-    const Vec3* colors = object.colors->data();
-    const Face* faces = object.faces->data();
+    const Vec3 *vertices = object.vertices->data();
+    const TexCoord *texCoords = object.texCoords->data();
+    const Vec3 *colors = object.colors->data();
+    const Face *faces = object.faces->data();
     const Vec3 offset = ColorOffset;
     for (size_t f = 0; f < faceCount; ++f) {
-      const Face& face = faces[f];
+      const Face &face = faces[f];
       if (!FaceInRange(face, limit))
         continue;
       glBegin(GL_POLYGON);
       for (int32_t index : {face.a, face.b, face.c}) {
-        const Vec3& c = colors[index];
-        const TexCoord& tc = texCoords[index];
-        const Vec3& v = vertices[index];
+        const Vec3 &c = colors[index];
+        const TexCoord &tc = texCoords[index];
+        const Vec3 &v = vertices[index];
         // No clamping: OpenGL clamps colours to 0..1 itself.
         glColor3f(c.x + offset.x, c.y + offset.y, c.z + offset.z);
         glTexCoord2f(tc.u * uScale, 1.0f - tc.v * vScale);

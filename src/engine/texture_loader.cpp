@@ -55,17 +55,17 @@ void TextureLine(std::string_view fileName) {
 // short or unallocatable file, or a name that is no plain file name, still gives a texture of
 // the right size, the missing part black, and a warning on stderr names the file: the demo
 // runs on, but the fault is not hidden.
-void LoadImageFile(const std::string& fileName, bool plainName, int32_t width, int32_t height,
-                   TextureId& id) {
+void LoadImageFile(const std::string &fileName, bool plainName, int32_t width, int32_t height,
+                   TextureId &id) {
   const std::string shown = Shown(fileName);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-    std::fprintf(stderr, "texture %s: image size %dx%d is not usable, not loaded\n",
-                 shown.c_str(), static_cast<int>(width), static_cast<int>(height));
+    std::fprintf(stderr, "texture %s: image size %dx%d is not usable, not loaded\n", shown.c_str(),
+                 static_cast<int>(width), static_cast<int>(height));
     return;
   }
   const size_t needed = size_t(width) * size_t(height) * 3;
 
-  std::string fault;  // why the whole picture is black
+  std::string fault; // why the whole picture is black
   int32_t size = 0;
   std::vector<uint8_t> pixels;
   if (!plainName) {
@@ -110,9 +110,9 @@ void LoadImageFile(const std::string& fileName, bool plainName, int32_t width, i
   UploadTexture(pixels.data(), width, height, id);
 }
 
-}  // namespace
+} // namespace
 
-void UploadTexture(const uint8_t* pixels, int32_t width, int32_t height, TextureId& id) {
+void UploadTexture(const uint8_t *pixels, int32_t width, int32_t height, TextureId &id) {
   glGenTextures(1, &id);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -122,20 +122,21 @@ void UploadTexture(const uint8_t* pixels, int32_t width, int32_t height, Texture
   gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
 }
 
-void LoadTexture(std::string_view name, TextureId& id) { LoadTextureSized(name, 256, 256, id); }
+void LoadTexture(std::string_view name, TextureId &id) {
+  LoadTextureSized(name, 256, 256, id);
+}
 
-void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId& id) {
+void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId &id) {
   LoadingTick();
   TextureLine(name);
   LoadImageFile(std::string(name), IsPlainFileName(name), width, height, id);
 }
 
-void LoadSceneTextures(Scene& scene) {
-  const size_t count = scene.materialCount > 0
-                           ? std::min(size_t(scene.materialCount), scene.materials.size())
-                           : 0;
+void LoadSceneTextures(Scene &scene) {
+  const size_t count =
+      scene.materialCount > 0 ? std::min(size_t(scene.materialCount), scene.materials.size()) : 0;
   for (size_t i = 0; i < count; ++i) {
-    SceneMaterial& material = scene.materials[i];
+    SceneMaterial &material = scene.materials[i];
     LoadingTick();
     const std::string fileName = material.Name() + ".raw";
     TextureLine(fileName);

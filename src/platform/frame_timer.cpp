@@ -19,7 +19,9 @@ uint32_t TimerTick() {
   return interval;
 }
 
-uint32_t StartFrameTimer() { return TimerTick(); }
+uint32_t StartFrameTimer() {
+  return TimerTick();
+}
 
 uint32_t GetElapsedTime(uint32_t unitsPerSecond) {
   FrameTimer.accumulatedTime += TimerTick();

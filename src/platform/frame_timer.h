@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct FrameTimerState {
-  uint32_t previousReading = 0;  // the clock value at the last reading
-  uint32_t accumulatedTime = 0;  // milliseconds handed to GetElapsedTime so far
+  uint32_t previousReading = 0; // the clock value at the last reading
+  uint32_t accumulatedTime = 0; // milliseconds handed to GetElapsedTime so far
 };
 extern FrameTimerState FrameTimer;
 

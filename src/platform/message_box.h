@@ -4,4 +4,4 @@
 
 enum class MessageBoxIcon { None, Error };
 
-void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon);
+void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon);

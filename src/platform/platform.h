@@ -6,19 +6,19 @@
 #include <cstdint>
 
 // Window and OpenGL context.
-extern bool QuitRequested;    // set when the viewer quits (Esc, closing the window)
-extern uint32_t FrameCount;   // one more per PresentFrame, wrapping at 2^32
-bool PresentFrame();          // swaps the buffers and counts the frame
+extern bool QuitRequested;  // set when the viewer quits (Esc, closing the window)
+extern uint32_t FrameCount; // one more per PresentFrame, wrapping at 2^32
+bool PresentFrame();        // swaps the buffers and counts the frame
 
 // Music: the soundtrack's playback position in bytes of 16-bit stereo 44100 Hz PCM.
 uint32_t GetMusicPosition();
 
 // Ends the process after a fatal set-up failure: closes the window, shows a message box with
 // the caption "Error ..." (and writes the text on stderr), exit code 1.
-[[noreturn]] void ShowFatalError(const char* text);
+[[noreturn]] void ShowFatalError(const char *text);
 
 // ---- window ------------------------------------------------------------------------------
-using DemoWindowHandle = void*;
+using DemoWindowHandle = void *;
 
 // True until the first CloseDemoWindow has put the desktop's display mode back; set again by
 // every switch to full screen.
@@ -29,18 +29,17 @@ extern bool DisplayModeChanged;
 // window), PresentFrame puts the picture in the largest centred area of the mode's aspect
 // ratio, the rest black. Installs the exit hook first. Either succeeds or ends the process
 // (ShowFatalError).
-DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
-                                bool fullscreen);
+DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits, bool fullscreen);
 // Restores the display mode, releases the GL context, posts the quit message and shows the
 // cursor. Safe when nothing or only part was set up, and safe to call twice.
 void CloseDemoWindow();
 
 // ---- messages of the demo window ----------------------------------------------------------
 enum class DemoMessageKind : int32_t {
-  Quit,       // the quit message: the pump hands it to QuitDemo
-  Close,      // the window's close box or the window manager asked to close
-  Character,  // a typed character (Esc arrives as 27)
-  Other,      // anything else: passed on, no action
+  Quit,      // the quit message: the pump hands it to QuitDemo
+  Close,     // the window's close box or the window manager asked to close
+  Character, // a typed character (Esc arrives as 27)
+  Other,     // anything else: passed on, no action
 };
 struct DemoMessage {
   DemoMessageKind kind = DemoMessageKind::Other;
@@ -50,10 +49,10 @@ struct DemoMessage {
 // True when a message waits; takes none.
 bool PeekDemoMessage();
 // Takes the next message (waits for one if none is there). Returns false for the quit message.
-bool GetDemoMessage(DemoMessage* message);
+bool GetDemoMessage(DemoMessage *message);
 // Runs the window procedure: Esc and closing set QuitRequested and post the quit message;
 // every typed space calls DebugReportHandler.
-void DispatchDemoMessage(const DemoMessage& message);
+void DispatchDemoMessage(const DemoMessage &message);
 // The space key's action; the driver points it at PrintDebugReport. May be null.
 extern void (*DebugReportHandler)();
 

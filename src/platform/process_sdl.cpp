@@ -69,7 +69,7 @@ void DrainEndSignalWakeFd() {
   }
 }
 
-void ShowMessageBox(const char* text, const char* caption, MessageBoxIcon icon) {
+void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
   std::fflush(stdout);

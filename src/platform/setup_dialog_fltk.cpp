@@ -21,11 +21,15 @@ namespace {
 constexpr char kDialogCaption[] = "  vorlanix:54 setup.";
 constexpr int kFontSize = 11;
 
-int AcrossPixels(int units) { return units * 3 / 2; }
-int DownPixels(int units) { return units * 13 / 8; }
+int AcrossPixels(int units) {
+  return units * 3 / 2;
+}
+int DownPixels(int units) {
+  return units * 13 / 8;
+}
 
-Fl_Check_Button* fullscreenBox = nullptr;
-Fl_Choice* modeList = nullptr;
+Fl_Check_Button *fullscreenBox = nullptr;
+Fl_Choice *modeList = nullptr;
 
 [[noreturn]] void DialogFailure() {
   ShowMessageBox("Failed: CreateDialog().", "Jajaj!...", MessageBoxIcon::Error);
@@ -33,15 +37,17 @@ Fl_Choice* modeList = nullptr;
 }
 
 // FLTK reports a display it cannot open through its fatal handler, which must not return.
-void DialogFatal(const char*, ...) { DialogFailure(); }
+void DialogFatal(const char *, ...) {
+  DialogFailure();
+}
 
-void ButtonPressed(Fl_Widget*, void* id) {
+void ButtonPressed(Fl_Widget *, void *id) {
   SetupDialogCommand(static_cast<int32_t>(reinterpret_cast<intptr_t>(id)),
                      fullscreenBox->value() != 0, modeList->value());
 }
 
 // The window's close box is the dialog's quit message. Esc has no meaning in the dialog.
-void DialogClosed(Fl_Widget*, void*) {
+void DialogClosed(Fl_Widget *, void *) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
     return;
   EndProcess(0);
@@ -52,40 +58,40 @@ void SignalArrived(int, void *) {
   DrainEndSignalWakeFd();
 }
 
-void Label(Fl_Widget* widget) {
+void Label(Fl_Widget *widget) {
   widget->labelsize(kFontSize);
   widget->labelfont(FL_HELVETICA);
 }
 
-}  // namespace
+} // namespace
 
 bool RunSetupDialog() {
-  const char* display = std::getenv("DISPLAY");
+  const char *display = std::getenv("DISPLAY");
   if (!display || !*display)
     DialogFailure();
-  void (*previousFatal)(const char*, ...) = Fl::fatal;
+  void (*previousFatal)(const char *, ...) = Fl::fatal;
   Fl::fatal = DialogFatal;
   fl_open_display();
-  Fl::visible_focus(0);  // the dialog is worked with the mouse; Tab and Enter mean nothing
+  Fl::visible_focus(0); // the dialog is worked with the mouse; Tab and Enter mean nothing
 
   const int width = AcrossPixels(142);
   const int height = DownPixels(58);
-  auto* dialog = new Fl_Window(width, height, kDialogCaption);
+  auto *dialog = new Fl_Window(width, height, kDialogCaption);
   dialog->callback(DialogClosed);
 
-  auto* start = new Fl_Button(AcrossPixels(32), DownPixels(38), AcrossPixels(50),
-                              DownPixels(14), "Start");
-  start->callback(ButtonPressed, reinterpret_cast<void*>(intptr_t{kStartButtonId}));
+  auto *start =
+      new Fl_Button(AcrossPixels(32), DownPixels(38), AcrossPixels(50), DownPixels(14), "Start");
+  start->callback(ButtonPressed, reinterpret_cast<void *>(intptr_t{kStartButtonId}));
   Label(start);
-  auto* exit = new Fl_Button(AcrossPixels(82), DownPixels(38), AcrossPixels(50),
-                             DownPixels(14), "Exit");
-  exit->callback(ButtonPressed, reinterpret_cast<void*>(intptr_t{kExitButtonId}));
+  auto *exit =
+      new Fl_Button(AcrossPixels(82), DownPixels(38), AcrossPixels(50), DownPixels(14), "Exit");
+  exit->callback(ButtonPressed, reinterpret_cast<void *>(intptr_t{kExitButtonId}));
   Label(exit);
 
   // The drop-down list shows one line closed; its 49 units include the opened list.
   modeList = new Fl_Choice(AcrossPixels(9), DownPixels(6), AcrossPixels(80), DownPixels(13));
   modeList->textsize(kFontSize);
-  for (const VideoModeEntry& entry : VideoModeTable)
+  for (const VideoModeEntry &entry : VideoModeTable)
     modeList->add(entry.label, 0, nullptr, nullptr, 0);
   modeList->value(FindVideoModeEntry(kPreselectedModeLabel));
 
@@ -94,8 +100,8 @@ bool RunSetupDialog() {
   fullscreenBox->value(1);
   Label(fullscreenBox);
 
-  auto* resolution = new Fl_Box(AcrossPixels(93), DownPixels(9), AcrossPixels(34),
-                                DownPixels(8), "Resolution");
+  auto *resolution =
+      new Fl_Box(AcrossPixels(93), DownPixels(9), AcrossPixels(34), DownPixels(8), "Resolution");
   resolution->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
   Label(resolution);
 

@@ -21,14 +21,14 @@
 
 bool QuitRequested = false;
 uint32_t FrameCount = 0;
-bool DisplayModeChanged = true;  // the first close always puts the desktop mode back
+bool DisplayModeChanged = true; // the first close always puts the desktop mode back
 void (*DebugReportHandler)() = nullptr;
 
 namespace {
 
 constexpr char kWindowTitle[] = "qwill!tarnhouse";
 
-SDL_Window* window = nullptr;
+SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 bool videoStarted = false;
 bool exitHookInstalled = false;
@@ -171,7 +171,7 @@ void RequestPixelFormat(int32_t colourBits, int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
 }
 
-}  // namespace
+} // namespace
 
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen) {
@@ -204,7 +204,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
     window = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, flags);
   }
   if (!window) {
-    SDL_Window* plain = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    SDL_Window *plain = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, SDL_WINDOW_HIDDEN);
     if (!plain)
       ShowFatalError("Fail: CreateWindowEx().");
     SDL_DestroyWindow(plain);
@@ -258,7 +258,7 @@ bool PresentFrame() {
   return true;
 }
 
-void ShowFatalError(const char* text) {
+void ShowFatalError(const char *text) {
   CloseDemoWindow();
   ShowMessageBox(text, "Error ...", MessageBoxIcon::Error);
   EndProcess(1);
@@ -276,7 +276,7 @@ bool PeekDemoMessage() {
   return havePending;
 }
 
-bool GetDemoMessage(DemoMessage* message) {
+bool GetDemoMessage(DemoMessage *message) {
   if (EndSignalPending()) {
     message->kind = DemoMessageKind::Quit;
     return false;
@@ -287,37 +287,36 @@ bool GetDemoMessage(DemoMessage* message) {
     return false;
   }
   havePending = false;
-  const SDL_Event& event = pendingEvent;
+  const SDL_Event &event = pendingEvent;
   message->kind = DemoMessageKind::Other;
   message->character = 0;
   switch (event.type) {
-    case SDL_QUIT:
-      message->kind = DemoMessageKind::Quit;
-      return false;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-        message->kind = DemoMessageKind::Close;
-      break;
-    case SDL_KEYDOWN:
-      // Each press and each key repeat is one typed character, as a character message was.
-      if (event.key.keysym.sym == SDLK_ESCAPE) {
-        message->kind = DemoMessageKind::Character;
-        message->character = 27;
-      } else if (event.key.keysym.sym == SDLK_SPACE) {
-        message->kind = DemoMessageKind::Character;
-        message->character = 32;
-      }
-      break;
-    default:
-      break;
+  case SDL_QUIT:
+    message->kind = DemoMessageKind::Quit;
+    return false;
+  case SDL_WINDOWEVENT:
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+      message->kind = DemoMessageKind::Close;
+    break;
+  case SDL_KEYDOWN:
+    // Each press and each key repeat is one typed character, as a character message was.
+    if (event.key.keysym.sym == SDLK_ESCAPE) {
+      message->kind = DemoMessageKind::Character;
+      message->character = 27;
+    } else if (event.key.keysym.sym == SDLK_SPACE) {
+      message->kind = DemoMessageKind::Character;
+      message->character = 32;
+    }
+    break;
+  default:
+    break;
   }
   return true;
 }
 
-void DispatchDemoMessage(const DemoMessage& message) {
-  const bool quit =
-      message.kind == DemoMessageKind::Close ||
-      (message.kind == DemoMessageKind::Character && message.character == 27);
+void DispatchDemoMessage(const DemoMessage &message) {
+  const bool quit = message.kind == DemoMessageKind::Close ||
+                    (message.kind == DemoMessageKind::Character && message.character == 27);
   if (quit) {
     QuitRequested = true;
     PostQuitMessage();

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace vxtest {
 

@@ -8,21 +8,37 @@
 std::function<void()> PartHook;
 
 namespace {
-void Ran(const char* part) {
+void Ran(const char *part) {
   FakeCalls.push_back(part);
   if (PartHook)
     PartHook();
 }
-}  // namespace
+} // namespace
 
-void IntroPart() { Ran("IntroPart"); }
-void CyclePart() { Ran("CyclePart"); }
-void MorphPart() { Ran("MorphPart"); }
-void TunnelPart() { Ran("TunnelPart"); }
-void MirrorPart() { Ran("MirrorPart"); }
-void GhostPart() { Ran("GhostPart"); }
-void EndPart() { Ran("EndPart"); }
+void IntroPart() {
+  Ran("IntroPart");
+}
+void CyclePart() {
+  Ran("CyclePart");
+}
+void MorphPart() {
+  Ran("MorphPart");
+}
+void TunnelPart() {
+  Ran("TunnelPart");
+}
+void MirrorPart() {
+  Ran("MirrorPart");
+}
+void GhostPart() {
+  Ran("GhostPart");
+}
+void EndPart() {
+  Ran("EndPart");
+}
 void CaptionOverlay(int32_t index) {
   FakeCalls.push_back("CaptionOverlay " + std::to_string(index));
 }
-void PictureOverlay() { FakeCalls.push_back("PictureOverlay"); }
+void PictureOverlay() {
+  FakeCalls.push_back("PictureOverlay");
+}

@@ -1,9 +1,9 @@
 // The start-up sequence, the ends of a run and the debug report, on the platform fakes and the
 // GL recorder. The modules around the driver are stand-ins that record their calls.
-#include "driver/debug_report.h"
-#include "assets/demo_assets.h"
-#include "driver/run_demo.h"
 #include "archive/zfs.h"
+#include "assets/demo_assets.h"
+#include "driver/debug_report.h"
+#include "driver/run_demo.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"
@@ -21,20 +21,24 @@ int32_t TextureBytesLoaded = 0;
 float LoadProgress = 0;
 void (*FramePresenter)() = nullptr;
 
-void InitRenderState() { FakeCalls.push_back("InitRenderState"); }
+void InitRenderState() {
+  FakeCalls.push_back("InitRenderState");
+}
 void SetColorOffset(float red, float green, float blue) {
-  FakeCalls.push_back("SetColorOffset " + std::to_string(red) + " " + std::to_string(green) +
-                      " " + std::to_string(blue));
+  FakeCalls.push_back("SetColorOffset " + std::to_string(red) + " " + std::to_string(green) + " " +
+                      std::to_string(blue));
 }
 void OpenDataArchive(std::string_view name) {
   FakeCalls.push_back("OpenDataArchive " + std::string(name));
 }
-void LoadFlarePositions() { FakeCalls.push_back("LoadFlarePositions"); }
+void LoadFlarePositions() {
+  FakeCalls.push_back("LoadFlarePositions");
+}
 
 namespace {
 int loadingFrames = 3;
 bool dataIsGood = true;
-}  // namespace
+} // namespace
 
 void LoadDemoAssets() {
   FakeCalls.push_back("LoadDemoAssets");
@@ -45,7 +49,7 @@ void LoadDemoAssets() {
     ConsoleLine(std::string(kDebugMark) + "KVO: load scene:loading.kvo");
 }
 
-bool CheckDemoAssets(std::string* message) {
+bool CheckDemoAssets(std::string *message) {
   FakeCalls.push_back("CheckDemoAssets");
   if (!dataIsGood)
     *message = "vorlanix.kvo: needs at least 30 objects, has 12";
@@ -63,7 +67,7 @@ const char kDebugLine[] = "press space to get current information\r\n";
 const char kAfterLoading[] = "kvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n";
 
 class RunDemoTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     FakePlatformReset();
     GlRecorderClear();
@@ -85,17 +89,17 @@ class RunDemoTest : public ::testing::Test {
   // Runs the demo with the given arguments after the program name; the exit code, or -1 when
   // RunDemo returned.
   int Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
+    std::vector<char *> argv;
     std::string program = "vorlanix";
     argv.push_back(program.data());
-    for (std::string& a : args)
+    for (std::string &a : args)
       argv.push_back(a.data());
     argv.push_back(nullptr);
     try {
       RunDemo(static_cast<int>(args.size() + 1), argv.data());
-    } catch (const FakeProcessEnd& end) {
+    } catch (const FakeProcessEnd &end) {
       return end.code;
-    } catch (const FakeFatalError&) {
+    } catch (const FakeFatalError &) {
       return 1;
     }
     return -1;
@@ -118,11 +122,11 @@ TEST_F(RunDemoTest, AFullRunStartsUpInOrderAndEndsWithTheBenchmark) {
   EXPECT_EQ(Run({}), 1);
   EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" + kAfterLoading +
                          "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
-  EXPECT_EQ(FakeCalls, Calls({"RunSetupDialog", "OpenDemoWindow 1024 768 16 0",
-                              "StartMusic -1 44100", "OpenDataArchive vorlanix.yip",
-                              "LoadFlarePositions", "InitRenderState", "LoadDemoAssets",
-                              "CheckDemoAssets", "SetColorOffset 0.000000 0.000000 0.000000",
-                              "PlayMusic", "StopMusic", "CloseDemoWindow", "EndProcess 1"}));
+  EXPECT_EQ(FakeCalls,
+            Calls({"RunSetupDialog", "OpenDemoWindow 1024 768 16 0", "StartMusic -1 44100",
+                   "OpenDataArchive vorlanix.yip", "LoadFlarePositions", "InitRenderState",
+                   "LoadDemoAssets", "CheckDemoAssets", "SetColorOffset 0.000000 0.000000 0.000000",
+                   "PlayMusic", "StopMusic", "CloseDemoWindow", "EndProcess 1"}));
   EXPECT_EQ(GlCallTexts(), (std::vector<std::string>{
                                GlCallText(Gl("glDisable", {GL_CULL_FACE})),
                                GlCallText(Gl("glMatrixMode", {GL_PROJECTION})),
@@ -139,19 +143,18 @@ TEST_F(RunDemoTest, OnlyExactlyMinusDebugTurnsOnDebugMode) {
     bool debug;
   };
   const Case kCases[] = {
-      {{"-debug"}, true},          {{}, false},           {{"-DEBUG"}, false},
-      {{"-debug", "-debug"}, false}, {{"debug"}, false},  {{"-debug "}, false},
+      {{"-debug"}, true}, {{}, false},          {{"-DEBUG"}, false}, {{"-debug", "-debug"}, false},
+      {{"debug"}, false}, {{"-debug "}, false},
   };
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     SetUp();
     FakeMusicPosition(22600001);
     EXPECT_EQ(Run(c.args), 1);
     EXPECT_EQ(DebugMode, c.debug);
     const std::string loaderLine = std::string(kDebugMark) + "KVO: load scene:loading.kvo\r\n";
-    const std::string expected =
-        std::string(kBanner) + kWindowLines + (c.debug ? kDebugLine : "") + "\r\n" +
-        (c.debug ? loaderLine : "") + kAfterLoading +
-        "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n";
+    const std::string expected = std::string(kBanner) + kWindowLines + (c.debug ? kDebugLine : "") +
+                                 "\r\n" + (c.debug ? loaderLine : "") + kAfterLoading +
+                                 "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n";
     EXPECT_EQ(console, expected) << (c.args.empty() ? "(none)" : c.args[0]);
   }
 }
@@ -161,12 +164,12 @@ TEST_F(RunDemoTest, BrokenDataStopsTheRunBeforeTheMusicPlays) {
   try {
     RunDemo(1, nullptr);
     FAIL() << "RunDemo returned";
-  } catch (const FakeFatalError& error) {
+  } catch (const FakeFatalError &error) {
     EXPECT_EQ(error.text, "vorlanix.kvo: needs at least 30 objects, has 12");
   }
   EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" +
                          "vorlanix.kvo: needs at least 30 objects, has 12\r\n");
-  for (const std::string& call : FakeCalls)
+  for (const std::string &call : FakeCalls)
     EXPECT_NE(call, "PlayMusic");
 }
 
@@ -178,7 +181,7 @@ TEST_F(RunDemoTest, LoadingFramesAreNotCounted) {
     countAtFirstFrame = FrameCount;
     QuitRequested = true;
   };
-  EXPECT_EQ(Run({}), -1);  // RunDemo returns: the program ends with exit code 0
+  EXPECT_EQ(Run({}), -1); // RunDemo returns: the program ends with exit code 0
   EXPECT_EQ(countAtFirstFrame, 0u);
   EXPECT_EQ(FrameCount, 1u);
 }
@@ -205,13 +208,12 @@ TEST_F(RunDemoTest, SpaceInDebugModeWritesTheReportBetweenFrames) {
       FakeMusicPosition(22600001);
   };
   EXPECT_EQ(Run({"-debug"}), 1);
-  const std::string block =
-      "\r\n[\xFE]debuginfo\r\n"
-      "   Bass Position     :1000\r\n"
-      "   Rendered frames   :2\r\n"
-      "   Running time      :0.0000\r\n"
-      "   Frame per seconds :0.0000\r\n"
-      "   Texture size      :0.00 Mb\r\n";
+  const std::string block = "\r\n[\xFE]debuginfo\r\n"
+                            "   Bass Position     :1000\r\n"
+                            "   Rendered frames   :2\r\n"
+                            "   Running time      :0.0000\r\n"
+                            "   Frame per seconds :0.0000\r\n"
+                            "   Texture size      :0.00 Mb\r\n";
   EXPECT_EQ(console, std::string(kBanner) + kWindowLines + kDebugLine + "\r\n" + kDebugMark +
                          "KVO: load scene:loading.kvo\r\n" + kAfterLoading + block +
                          "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
@@ -224,7 +226,7 @@ TEST_F(RunDemoTest, EndDemoWritesTheBenchmarkClosesAndExits) {
   FrameCount = 2000;
   try {
     EndDemo();
-  } catch (const FakeProcessEnd& end) {
+  } catch (const FakeProcessEnd &end) {
     EXPECT_EQ(end.code, 1);
   }
   EXPECT_EQ(console, "\r\n Benchmark result : 4444.44 qwill!MARK (44.44 fps)\r\n");
@@ -241,7 +243,7 @@ TEST(BenchmarkLineTest, ScoreAndRateHaveTwoDecimals) {
   struct Case {
     uint32_t frames;
     uint32_t seconds;
-    const char* line;
+    const char *line;
   };
   const Case kCases[] = {
       {2000, 45, " Benchmark result : 4444.44 qwill!MARK (44.44 fps)"},
@@ -252,7 +254,7 @@ TEST(BenchmarkLineTest, ScoreAndRateHaveTwoDecimals) {
       // no whole second: a defined line instead of a division by zero
       {25, 0, " Benchmark result : 0.00 qwill!MARK (0.00 fps)"},
   };
-  for (const Case& c : kCases)
+  for (const Case &c : kCases)
     EXPECT_EQ(BenchmarkLine(c.frames, c.seconds), c.line) << c.frames << "/" << c.seconds;
 }
 
@@ -267,13 +269,12 @@ TEST_F(DebugReportTest, WritesTheFiveLabelledLines) {
   StartFrameTimer();
   FakeClockAdvance(12345);
   PrintDebugReport();
-  EXPECT_EQ(console,
-            "\r\n[\xFE]debuginfo\r\n"
-            "   Bass Position     :5000000\r\n"
-            "   Rendered frames   :300\r\n"
-            "   Running time      :12.3400\r\n"
-            "   Frame per seconds :25.0000\r\n"
-            "   Texture size      :33.38 Mb\r\n");
+  EXPECT_EQ(console, "\r\n[\xFE]debuginfo\r\n"
+                     "   Bass Position     :5000000\r\n"
+                     "   Rendered frames   :300\r\n"
+                     "   Running time      :12.3400\r\n"
+                     "   Frame per seconds :25.0000\r\n"
+                     "   Texture size      :33.38 Mb\r\n");
 }
 
 TEST_F(DebugReportTest, WritesNothingWithoutDebugMode) {
@@ -287,10 +288,10 @@ TEST_F(DebugReportTest, TheFirstSecondHasADefinedRate) {
   struct Case {
     uint32_t frames;
     uint32_t milliseconds;
-    const char* time;
+    const char *time;
   };
   const Case kCases[] = {{0, 0, "0.0000"}, {57, 999, "0.9900"}};
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     SetUp();
     DebugMode = true;
     FrameCount = c.frames;
@@ -304,4 +305,4 @@ TEST_F(DebugReportTest, TheFirstSecondHasADefinedRate) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ namespace {
 using Calls = std::vector<std::string>;
 
 class TimelineTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     FakePlatformReset();
     PartHook = nullptr;
@@ -38,7 +38,7 @@ class TimelineTest : public ::testing::Test {
     FakeMusicPosition(position);
     try {
       RunTimeline();
-    } catch (const FakeProcessEnd&) {
+    } catch (const FakeProcessEnd &) {
     }
     return FakeCalls;
   }
@@ -82,7 +82,7 @@ TEST_F(TimelineTest, EachPositionRunsItsPartWithStrictBounds) {
       {22600001, {"EndDemo"}},
       {0xFFFFFFFFu, {"EndDemo"}},
   };
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     EXPECT_EQ(FrameAt(c.position), c.expected) << "position " << c.position;
     const bool ended = c.position > 22600000;
     EXPECT_EQ(FrameCount, ended ? 0u : 1u) << "position " << c.position;
@@ -95,26 +95,21 @@ TEST_F(TimelineTest, CaptionIndexRoundsHalvesToEven) {
     int32_t index;
   };
   const Case kCases[] = {
-      {6600000, 0},
-      {6600004, 0},
-      {6600000 + 88461, 0},
-      {6600000 + 88462, 0},  // exactly 0.5
-      {6600000 + 88463, 1},
-      {6600000 + 265385, 1},
-      {6600000 + 265386, 2},  // exactly 1.5
-      {6600000 + 442310, 2},  // exactly 2.5
-      {6600000 + 442311, 3},
-      {8811550, 12},  // exactly 12.5
-      {8811551, 13},  // no caption has this index: the overlay draws nothing
+      {6600000, 0},          {6600004, 0},          {6600000 + 88461, 0},
+      {6600000 + 88462, 0},                                                // exactly 0.5
+      {6600000 + 88463, 1},  {6600000 + 265385, 1}, {6600000 + 265386, 2}, // exactly 1.5
+      {6600000 + 442310, 2},                                               // exactly 2.5
+      {6600000 + 442311, 3}, {8811550, 12},                                // exactly 12.5
+      {8811551, 13}, // no caption has this index: the overlay draws nothing
       {8899999, 13},
   };
-  for (const Case& c : kCases)
+  for (const Case &c : kCases)
     EXPECT_EQ(CaptionIndex(c.position), c.index) << c.position;
 }
 
 TEST_F(TimelineTest, EveryTestReadsThePositionAnew) {
   struct Case {
-    const char* what;
+    const char *what;
     std::vector<uint32_t> reads;
     Calls expected;
   };
@@ -135,12 +130,12 @@ TEST_F(TimelineTest, EveryTestReadsThePositionAnew) {
         19499999, 19499999, 22600001},
        {"GhostPart", "EndDemo"}},
   };
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     FakePlatformReset();
     FakeMusicScript(c.reads);
     try {
       RunTimeline();
-    } catch (const FakeProcessEnd&) {
+    } catch (const FakeProcessEnd &) {
     }
     EXPECT_EQ(FakeCalls, c.expected) << c.what;
   }
@@ -148,7 +143,7 @@ TEST_F(TimelineTest, EveryTestReadsThePositionAnew) {
 
 TEST_F(TimelineTest, TheCaptionComesFromTheReadThatPassedTheUpperBound) {
   // Row 9's lower bound sees 6600001, its upper bound 6600000 + 265386: caption 2.
-  std::vector<uint32_t> reads(11, 6500000);  // rows 1 to 8
+  std::vector<uint32_t> reads(11, 6500000); // rows 1 to 8
   reads.push_back(6600001);
   reads.push_back(6600000 + 265386);
   FakeMusicScript(reads);
@@ -177,14 +172,14 @@ TEST_F(TimelineTest, EscEndsTheRunBeforeTheNextFrameIsDrawn) {
   try {
     RunFrameLoop();
     FAIL() << "the loop returned";
-  } catch (const FakeProcessEnd& end) {
+  } catch (const FakeProcessEnd &end) {
     EXPECT_EQ(end.code, 1);
   }
   EXPECT_EQ(FrameCount, 2u);
   EXPECT_EQ(FakeCalls.back(), "QuitDemo");
   EXPECT_TRUE(QuitRequested);
-  EXPECT_EQ(FakeCalls, Calls({"IntroPart", "PictureOverlay", "IntroPart", "PictureOverlay",
-                              "QuitDemo"}));
+  EXPECT_EQ(FakeCalls,
+            Calls({"IntroPart", "PictureOverlay", "IntroPart", "PictureOverlay", "QuitDemo"}));
 }
 
 TEST_F(TimelineTest, ClosingTheWindowEndsTheRunLikeEsc) {
@@ -224,4 +219,4 @@ TEST_F(TimelineTest, TheRunEndsWhenTheMusicPassesTheEnd) {
   EXPECT_EQ(FakeCalls.back(), "EndDemo");
 }
 
-}  // namespace
+} // namespace

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <window id>\n", argv[0]);
     return 2;
   }
-  Display* display = XOpenDisplay(nullptr);
+  Display *display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "cannot open the display\n");
     return 2;

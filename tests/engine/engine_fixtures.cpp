@@ -28,7 +28,7 @@ SceneCamera FixedCamera(int32_t trackLength) {
   camera.eyeTrack = MakeSharedArray<Vec3>(size_t(trackLength));
   camera.targetTrack = MakeSharedArray<Vec3>(size_t(trackLength));
   camera.scalarTrack = MakeSharedArray<uint32_t>(size_t(trackLength));
-  for (Vec3& p : *camera.eyeTrack)
+  for (Vec3 &p : *camera.eyeTrack)
     p = {0, -100, 0};
   return camera;
 }
@@ -54,7 +54,7 @@ SceneObject TriangleObject(int32_t triangles, int32_t material) {
   return o;
 }
 
-SceneMaterial NamedMaterial(const std::string& name, float additive, TextureId id) {
+SceneMaterial NamedMaterial(const std::string &name, float additive, TextureId id) {
   SceneMaterial m;
   SetMaterialName(m, name);
   m.additive = additive;
@@ -86,8 +86,8 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "wb");
+void ScratchDir::Write(const std::string &name, const std::vector<uint8_t> &bytes) const {
+  std::FILE *f = std::fopen((path_ + "/" + name).c_str(), "wb");
   if (!f)
     throw std::runtime_error("cannot write " + name);
   if (!bytes.empty())
@@ -95,7 +95,7 @@ void ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& byte
   std::fclose(f);
 }
 
-void ResetEngineForTest(std::string* console) {
+void ResetEngineForTest(std::string *console) {
   InitEngineState();
   ColorOffset = {};
   TextureRotation = {};
@@ -108,8 +108,8 @@ void ResetEngineForTest(std::string* console) {
   zfsIOResult();
 }
 
-std::vector<uint8_t> OneMemberArchive(const std::string& name, uint16_t method,
-                                      const std::vector<uint8_t>& data, uint32_t stated) {
+std::vector<uint8_t> OneMemberArchive(const std::string &name, uint16_t method,
+                                      const std::vector<uint8_t> &data, uint32_t stated) {
   std::vector<uint8_t> zip;
   auto u16 = [&](uint32_t v) {
     zip.push_back(uint8_t(v));
@@ -120,24 +120,24 @@ std::vector<uint8_t> OneMemberArchive(const std::string& name, uint16_t method,
     u16(v >> 16);
   };
   u32(0x04034B50);
-  u16(20);  // version
-  u16(0);   // flags
+  u16(20); // version
+  u16(0);  // flags
   u16(method);
-  u32(0);  // time and date
-  u32(0);  // crc, never checked
+  u32(0); // time and date
+  u32(0); // crc, never checked
   u32(uint32_t(data.size()));
   u32(stated);
   u16(uint16_t(name.size()));
   u16(0);
   zip.insert(zip.end(), name.begin(), name.end());
   zip.insert(zip.end(), data.begin(), data.end());
-  u32(0x02014B50);  // the central directory ends the scan
+  u32(0x02014B50); // the central directory ends the scan
   return zip;
 }
 
 bool MemoryLimitsWork() {
 #if defined(_WIN32)
-  return false;  // no address-space limit to set, and no fork
+  return false; // no address-space limit to set, and no fork
 #elif defined(__SANITIZE_ADDRESS__)
   return false;
 #elif defined(__has_feature)
@@ -152,7 +152,7 @@ bool MemoryLimitsWork() {
 }
 
 #ifndef _WIN32
-int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
+int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()> &body) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0)
@@ -160,7 +160,7 @@ int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
   if (child == 0) {
     // The first field of statm is the address space in pages.
     unsigned long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
     if (!statm || std::fscanf(statm, "%lu", &pages) != 1)
       _exit(125);
     std::fclose(statm);
@@ -182,5 +182,7 @@ int RunUnderMemoryLimit(uint64_t headroom, const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 #else
-int RunUnderMemoryLimit(uint64_t, const std::function<int()>&) { return -1; }
+int RunUnderMemoryLimit(uint64_t, const std::function<int()> &) {
+  return -1;
+}
 #endif

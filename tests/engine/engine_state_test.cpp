@@ -41,12 +41,11 @@ TEST_F(EngineStateTest, StartUpValues) {
 
 TEST_F(EngineStateTest, InitRenderStateOrder) {
   InitRenderState();
-  EXPECT_THAT(GlCalls(),
-              ElementsAre(Gl("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}),
-                          Gl("glClearDepth", {1.0}), Gl("glDepthFunc", {GL_LESS}),
-                          Gl("glEnable", {GL_DEPTH_TEST}),
-                          Gl("glHint", {GL_POLYGON_SMOOTH_HINT, GL_NICEST}),
-                          Gl("glHint", {GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST})));
+  EXPECT_THAT(GlCalls(), ElementsAre(Gl("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}),
+                                     Gl("glClearDepth", {1.0}), Gl("glDepthFunc", {GL_LESS}),
+                                     Gl("glEnable", {GL_DEPTH_TEST}),
+                                     Gl("glHint", {GL_POLYGON_SMOOTH_HINT, GL_NICEST}),
+                                     Gl("glHint", {GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST})));
 }
 
 TEST(EvalBezier, EndsAndMiddle) {
@@ -59,15 +58,15 @@ TEST(EvalBezier, ComputedInDoublePrecision) {
   // Large control points that cancel: single-precision arithmetic loses the small result.
   const float t = 0.3f, p0 = 16777216, p1 = -16777216, p2 = 16777216, p3 = 1;
   const double s = t, r = 1 - s;
-  const float expected = static_cast<float>(r * r * r * p0 + 3 * s * r * r * p1 +
-                                            3 * s * s * r * p2 + s * s * s * p3);
+  const float expected =
+      static_cast<float>(r * r * r * p0 + 3 * s * r * r * p1 + 3 * s * s * r * p2 + s * s * s * p3);
   EXPECT_EQ(EvalBezier(t, p0, p1, p2, p3), expected);
 }
 
 // The camera eye follows RampTrack: collinear, evenly spaced points, so the curve is linear in
 // the point index and the expected x is the (fractional) index evaluated.
 struct TimeCase {
-  const char* what;
+  const char *what;
   int32_t trackPoints;
   float time;
   float expectedIndex;
@@ -91,7 +90,7 @@ class CameraTimeTest : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(CameraTimeTest, EyeFollowsTrack) {
   ResetForRecording();
-  const TimeCase& c = GetParam();
+  const TimeCase &c = GetParam();
   Scene scene = SmallScene(0);
   scene.cameras[0].eyeTrack = RampTrack(c.trackPoints);
   SetupCamera(scene, c.time);
@@ -126,7 +125,7 @@ TEST_F(EngineStateTest, AspectIsFourThirdsWhateverTheWindow) {
   SetupCamera(SmallScene(0), 0.0f);
   // Projection = perspective × scale × look-at; the look-at is a rotation, so the ratio of
   // the x and y scales of the perspective part survives in the matrix's column norms.
-  const GlMatrix& m = GlTopMatrix(GL_PROJECTION);
+  const GlMatrix &m = GlTopMatrix(GL_PROJECTION);
   auto rowNorm = [&](int row) {
     return std::sqrt(m[row] * m[row] + m[4 + row] * m[4 + row] + m[8 + row] * m[8 + row]);
   };
@@ -151,4 +150,4 @@ TEST_F(EngineStateTest, SetColorOffsetOrder) {
   EXPECT_EQ(ColorOffset.z, 0.75f);
 }
 
-}  // namespace
+} // namespace

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 400;  // 2:1 on purpose: the projection stays 4:3
+constexpr int kWidth = 800, kHeight = 400; // 2:1 on purpose: the projection stays 4:3
 
-SDL_Window* window = nullptr;
+SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 
 class GlPixelTest : public ::testing::Test {
@@ -53,12 +53,12 @@ protected:
   }
 
   // RGB of the whole frame, bottom row first.
-  std::vector<uint8_t> ReadFrame(const char* name) {
+  std::vector<uint8_t> ReadFrame(const char *name) {
     std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     if (std::getenv("VX_SAVE_PICTURES")) {
-      std::FILE* f = std::fopen((std::string("engine_pixels_") + name + ".ppm").c_str(), "wb");
+      std::FILE *f = std::fopen((std::string("engine_pixels_") + name + ".ppm").c_str(), "wb");
       if (f) {
         std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
         for (int y = kHeight - 1; y >= 0; --y)
@@ -70,9 +70,9 @@ protected:
   }
 
   // Pixel at normalized device coordinates (x, y).
-  static std::array<int, 3> At(const std::vector<uint8_t>& rgb, double x, double y) {
+  static std::array<int, 3> At(const std::vector<uint8_t> &rgb, double x, double y) {
     int px = int((x + 1) / 2 * kWidth), py = int((y + 1) / 2 * kHeight);
-    const uint8_t* p = &rgb[(size_t(py) * kWidth + size_t(px)) * 3];
+    const uint8_t *p = &rgb[(size_t(py) * kWidth + size_t(px)) * 3];
     return {p[0], p[1], p[2]};
   }
 };
@@ -87,7 +87,7 @@ SceneObject Square(int32_t material, float shade) {
   // v = 1 at the bottom edge: sent as t = 0, the texture's first row.
   *o.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
   o.colors = MakeSharedArray<Vec3>(4);
-  for (Vec3& c : *o.colors)
+  for (Vec3 &c : *o.colors)
     c = {shade, shade, shade};
   o.faceCount = 2;
   o.faces = MakeSharedArray<Face>(2);
@@ -116,7 +116,7 @@ TextureId SolidRows(std::array<uint8_t, 3> firstRows, std::array<uint8_t, 3> las
   return id;
 }
 
-void ExpectColor(const std::array<int, 3>& got, int r, int g, int b, const char* where) {
+void ExpectColor(const std::array<int, 3> &got, int r, int g, int b, const char *where) {
   EXPECT_NEAR(got[0], r, 4) << where;
   EXPECT_NEAR(got[1], g, 4) << where;
   EXPECT_NEAR(got[2], b, 4) << where;
@@ -143,7 +143,7 @@ TEST_F(GlPixelTest, VertexColoursTintAndOffsetBrightens) {
   SyncSceneCounts(scene);
   DrawScene(scene, 0);
   ExpectColor(At(ReadFrame("tinted"), 0, 0), 100, 100, 100, "half shade");
-  SetColorOffset(1, 0, 0);  // red pushed past 1, clamped by GL
+  SetColorOffset(1, 0, 0); // red pushed past 1, clamped by GL
   DrawScene(scene, 0);
   ExpectColor(At(ReadFrame("offset"), 0, 0), 200, 100, 100, "offset");
 }
@@ -186,8 +186,8 @@ TEST_F(GlPixelTest, ClearBeforeDrawClearsDepthAfterDepthWritesWereTurnedOff) {
 
   Scene farther = scene;
   farther.objects = {Square(0, 0.5f)};
-  for (Vec3& v : *farther.objects[0].vertices)
-    v.y = 50;  // behind where the first square was
+  for (Vec3 &v : *farther.objects[0].vertices)
+    v.y = 50; // behind where the first square was
   DrawScene(farther, 0);
   ExpectColor(At(ReadFrame("depth_after_mask_off"), 0, 0), 128, 128, 128, "farther square");
 }
@@ -196,7 +196,7 @@ TEST_F(GlPixelTest, WireframeIsUntexturedAndAdded) {
   Scene scene = SquareScene();
   scene.objects = {Square(0, 1)};
   SyncSceneCounts(scene);
-  glDisable(GL_DEPTH_TEST);  // as the intro draws it: the thin line lies on the wide one
+  glDisable(GL_DEPTH_TEST); // as the intro draws it: the thin line lies on the wide one
   DrawSceneWire(scene, 0);
   std::vector<uint8_t> rgb = ReadFrame("wire");
   ExpectColor(At(rgb, 0.2, -0.25), 0, 0, 0, "inside the square");
@@ -205,7 +205,7 @@ TEST_F(GlPixelTest, WireframeIsUntexturedAndAdded) {
   const int row = kHeight / 2 + 20;
   for (int x = int(0.3 * kWidth / 2); x < int(0.35 * kWidth); ++x)
     brightest = std::max(brightest, int(rgb[(size_t(row) * kWidth + size_t(x)) * 3 + 2]));
-  EXPECT_NEAR(brightest, 128, 8);  // 0.1 + 0.4 of blue
+  EXPECT_NEAR(brightest, 128, 8); // 0.1 + 0.4 of blue
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-void ExpectPoint(const std::array<double, 4>& got, double x, double y, double z, double w) {
+void ExpectPoint(const std::array<double, 4> &got, double x, double y, double z, double w) {
   EXPECT_NEAR(got[0], x, 1e-9);
   EXPECT_NEAR(got[1], y, 1e-9);
   EXPECT_NEAR(got[2], z, 1e-9);
@@ -19,17 +19,17 @@ TEST(GlRecorder, LookAtWithZUp) {
   GlRecorderClear();
   glMatrixMode(GL_PROJECTION);
   gluLookAt(0, -100, 0, 0, 0, 0, 0, 0, 1);
-  const GlMatrix& m = GlTopMatrix(GL_PROJECTION);
-  ExpectPoint(GlApply(m, 0, 0, 0), 0, 0, -100, 1);  // straight ahead
-  ExpectPoint(GlApply(m, 1, 0, 0), 1, 0, -100, 1);  // world x is to the right
-  ExpectPoint(GlApply(m, 0, 0, 1), 0, 1, -100, 1);  // world z is up
+  const GlMatrix &m = GlTopMatrix(GL_PROJECTION);
+  ExpectPoint(GlApply(m, 0, 0, 0), 0, 0, -100, 1); // straight ahead
+  ExpectPoint(GlApply(m, 1, 0, 0), 1, 0, -100, 1); // world x is to the right
+  ExpectPoint(GlApply(m, 0, 0, 1), 0, 1, -100, 1); // world z is up
 }
 
 TEST(GlRecorder, PerspectiveAndTransformsInOrder) {
   GlRecorderClear();
   glMatrixMode(GL_PROJECTION);
   gluPerspective(90, 2, 1, 3);
-  ExpectPoint(GlApply(GlTopMatrix(GL_PROJECTION), 2, 1, -1), 1, 1, -1, 1);  // near corner
+  ExpectPoint(GlApply(GlTopMatrix(GL_PROJECTION), 2, 1, -1), 1, 1, -1, 1); // near corner
   glMatrixMode(GL_MODELVIEW);
   glTranslatef(10, 0, 0);
   glScalef(2, 2, 2);
@@ -49,7 +49,7 @@ TEST(GlRecorder, VerticesCarryTheirTransformedPositions) {
   glBegin(GL_POINTS);
   glVertex3f(1, 1, 1);
   glEnd();
-  const GlCall& v = GlCalls()[2];
+  const GlCall &v = GlCalls()[2];
   EXPECT_EQ(v.world[0], 2);
   EXPECT_EQ(v.world[2], 4);
   EXPECT_EQ(v.clip[3], 1);
@@ -64,7 +64,7 @@ TEST(GlRecorder, CountOnlyModeKeepsNoCalls) {
   GlRecorderSetCountOnly(false);
   EXPECT_TRUE(GlCalls().empty());
   EXPECT_EQ(GlCallCount(), 2u);
-  EXPECT_TRUE(GlIsOn(GL_BLEND));  // the state model still follows
+  EXPECT_TRUE(GlIsOn(GL_BLEND)); // the state model still follows
 }
 
-}  // namespace
+} // namespace

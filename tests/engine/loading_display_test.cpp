@@ -8,7 +8,9 @@
 namespace {
 
 int presented = 0;
-void CountPresent() { ++presented; }
+void CountPresent() {
+  ++presented;
+}
 
 class LoadingDisplayTest : public ::testing::Test {
 protected:
@@ -34,7 +36,7 @@ TEST_F(LoadingDisplayTest, FirstActiveTick) {
   LoadingActive = true;
   LoadingTick();
   EXPECT_EQ(LoadProgress, LoadStep);
-  const std::vector<GlCall>& calls = GlCalls();
+  const std::vector<GlCall> &calls = GlCalls();
   ASSERT_GE(calls.size(), 5u);
   EXPECT_EQ(calls[0], Gl("glDisable", {GL_DEPTH_TEST}));
   EXPECT_EQ(calls[1], Gl("glEnable", {GL_BLEND}));
@@ -49,18 +51,18 @@ TEST_F(LoadingDisplayTest, FirstActiveTick) {
   EXPECT_FLOAT_EQ(CameraParam, LoadStep / 100 * 65);
   // Every vertex colour pushed to at least white.
   EXPECT_EQ(ColorOffset.x, 1);
-  for (const GlCall& c : GlCallsNamed("glColor3f"))
+  for (const GlCall &c : GlCallsNamed("glColor3f"))
     EXPECT_GE(c.args[0], 1.0);
 }
 
 TEST_F(LoadingDisplayTest, WholeLoadingReachesTheEndOfAShortScene) {
-  LoadingScene = SmallScene(1);  // only 4 track points: the animation holds at its end
+  LoadingScene = SmallScene(1); // only 4 track points: the animation holds at its end
   LoadingActive = true;
   for (int i = 0; i < 371; ++i)
     LoadingTick();
   EXPECT_NEAR(LoadProgress, 100, 0.01);
   EXPECT_EQ(presented, 371);
-  EXPECT_EQ(CameraSegment, 64);  // asked for, then clamped by each track
+  EXPECT_EQ(CameraSegment, 64); // asked for, then clamped by each track
 }
 
 TEST_F(LoadingDisplayTest, WithoutPresenterStillDraws) {
@@ -70,4 +72,4 @@ TEST_F(LoadingDisplayTest, WithoutPresenterStillDraws) {
   EXPECT_GT(GlCountOf("glBegin"), 0u);
 }
 
-}  // namespace
+} // namespace

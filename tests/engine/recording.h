@@ -4,7 +4,7 @@
 #include "engine/engine_fixtures.h"
 #include "gl_recorder/gl_recorder.h"
 
-inline void ResetForRecording(std::string* console = nullptr) {
+inline void ResetForRecording(std::string *console = nullptr) {
   ResetEngineForTest(console);
   GlRecorderClear();
   GlRecorderSetCountOnly(false);

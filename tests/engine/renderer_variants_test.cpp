@@ -27,7 +27,7 @@ const ColorCase kColorCases[] = {
 };
 
 TEST_F(VariantsTest, SingleObjectColourSource) {
-  for (const ColorCase& c : kColorCases)
+  for (const ColorCase &c : kColorCases)
     for (auto draw : {&DrawSingleObject, &DrawSingleObjectFlipped}) {
       GlRecorderClear();
       Scene scene = SmallScene(1);
@@ -37,17 +37,17 @@ TEST_F(VariantsTest, SingleObjectColourSource) {
       EXPECT_EQ(GlCountOf("glColor3f"), 0u);
       std::vector<GlCall> colors = GlCallsNamed("glColor4f");
       ASSERT_EQ(colors.size(), 6u);
-      for (const GlCall& call : colors)
-        EXPECT_EQ(call, Gl("glColor4f", {c.expected[0], c.expected[1], c.expected[2],
-                                         c.expected[3]}));
+      for (const GlCall &call : colors)
+        EXPECT_EQ(call,
+                  Gl("glColor4f", {c.expected[0], c.expected[1], c.expected[2], c.expected[3]}));
     }
 }
 
 TEST_F(VariantsTest, SingleObjectIgnoresVisibleAndBlending) {
   Scene scene = SmallScene(2);
   scene.objects[1].visible = false;
-  scene.objects[1].material = 1;  // additive: still no blend or depth-mask change
-  ClearBeforeDraw = false;        // the object alone, without the clear
+  scene.objects[1].material = 1; // additive: still no blend or depth-mask change
+  ClearBeforeDraw = false;       // the object alone, without the clear
   DrawSingleObjectFlipped(scene, 0, 1, 1, 1, 1, 1);
   EXPECT_EQ(GlCountOf("glBegin"), 2u);
   EXPECT_EQ(GlCountOf("glBlendFunc"), 0u);
@@ -61,7 +61,7 @@ TEST_F(VariantsTest, SingleObjectIndexOutOfRangeDrawsNothing) {
   Scene scene = SmallScene(2);
   for (int32_t index : {-1, 2, 1000000})
     DrawSingleObject(scene, 0, index, 1, 1, 1, 1);
-  scene.objectCount = 1;  // the count rules even when the array holds more
+  scene.objectCount = 1; // the count rules even when the array holds more
   DrawSingleObjectFlipped(scene, 0, 1, 1, 1, 1, 1);
   EXPECT_TRUE(GlCalls().empty());
 }
@@ -74,7 +74,7 @@ TEST_F(VariantsTest, SingleObjectMatrixSequence) {
   ClearBeforeDraw = false;
   DrawSingleObject(scene, 0, 0, 1, 0, 0, 0);
   std::vector<std::string> texts = GlCallTexts();
-  texts.erase(texts.begin(), texts.begin() + 8);  // camera set-up
+  texts.erase(texts.begin(), texts.begin() + 8); // camera set-up
   EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 14),
               ElementsAre("glMatrixMode(5890)", "glLoadIdentity()", "glBindTexture(3553, 7)",
                           "glMatrixMode(5888)", "glLoadIdentity()", "glMatrixMode(5889)",
@@ -96,16 +96,15 @@ TEST_F(VariantsTest, WireBatchesOfOneFace) {
               ElementsAre("glMatrixMode(5890)", "glLoadIdentity()", "glMatrixMode(5888)",
                           "glLoadIdentity()", "glMatrixMode(5889)", "glLoadIdentity()",
                           "glMatrixMode(5889)", "gluPerspective(60, 1.33333, 0.1, 1000)",
-                          "glScalef(0.05, 0.05, 0.05)",
-                          "gluLookAt(0, -100, 0, 0, 0, 0, 0, 0, 1)"));
-  const std::vector<GlCall>& calls = GlCalls();
+                          "glScalef(0.05, 0.05, 0.05)", "gluLookAt(0, -100, 0, 0, 0, 0, 0, 0, 1)"));
+  const std::vector<GlCall> &calls = GlCalls();
   ptrdiff_t first = GlFind("glDisable");
   ASSERT_GE(first, 0);
   std::vector<GlCall> face(calls.begin() + first, calls.end());
   const std::vector<GlCall> a = {Gl("glVertex3f", {0, 0, 0}), Gl("glVertex3f", {1, 2, 3}),
                                  Gl("glVertex3f", {1, 2, 3}), Gl("glVertex3f", {2, 4, 6}),
                                  Gl("glVertex3f", {0, 0, 0}), Gl("glVertex3f", {2, 4, 6})};
-  std::vector<GlCall> want = {Gl("glDisable", {GL_TEXTURE_2D}), Gl("glEnable", {GL_BLEND}),
+  std::vector<GlCall> want = {Gl("glDisable", {GL_TEXTURE_2D}),    Gl("glEnable", {GL_BLEND}),
                               Gl("glBlendFunc", {GL_ONE, GL_ONE}), Gl("glLineWidth", {2}),
                               Gl("glColor3f", {0.1f, 0.1f, 0.1f}), Gl("glBegin", {GL_LINES})};
   want.insert(want.end(), a.begin(), a.end());
@@ -131,4 +130,4 @@ TEST_F(VariantsTest, WireSkipsInvisibleAndAdditiveObjects) {
   EXPECT_EQ(GlCountOf("glRotatef"), 0u);
 }
 
-}  // namespace
+} // namespace

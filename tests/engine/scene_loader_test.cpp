@@ -16,7 +16,9 @@ using ::testing::HasSubstr;
 namespace {
 
 int presented = 0;
-void CountPresent() { ++presented; }
+void CountPresent() {
+  ++presented;
+}
 
 // A scene that uses every part of the format: two materials, two cameras, objects with and
 // without each optional track.
@@ -35,14 +37,14 @@ Scene FullScene() {
   (*s.objects[1].trackB)[17] = 0x5A;
   s.objects[2].hasTrackC = true;
   s.objects[2].trackC = RampTrack(7, {0, 0, 9});
-  s.objects[2].visible = false;  // not in the file: loading sets it again
+  s.objects[2].visible = false; // not in the file: loading sets it again
   s.objects[2].useEngineColor = false;
   s.objects[2].textureRotation = true;
   SyncSceneCounts(s);
   return s;
 }
 
-void ExpectSameTrack(const Track& a, const Track& b) {
+void ExpectSameTrack(const Track &a, const Track &b) {
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->size(), b->size());
   for (size_t i = 0; i < a->size(); ++i) {
@@ -153,7 +155,7 @@ TEST_F(SceneLoaderTest, ReloadGivesIndependentCopies) {
 
 // ---- malformed files -------------------------------------------------------------------------
 
-void PutI32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+void PutI32(std::vector<uint8_t> &b, size_t at, int32_t v) {
   for (int i = 0; i < 4; ++i)
     b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
 }
@@ -166,64 +168,66 @@ constexpr size_t kFaces = kFaceCount + 4;
 constexpr size_t kMaterialIndex = kFaces + 2 * 12 + 6 * 12 + 3;
 
 struct BadCase {
-  const char* what;
-  std::function<void(Scene&)> editScene;            // before writing
-  std::function<void(std::vector<uint8_t>&)> edit;  // after writing
-  const char* fault;                                // part of the message
+  const char *what;
+  std::function<void(Scene &)> editScene;           // before writing
+  std::function<void(std::vector<uint8_t> &)> edit; // after writing
+  const char *fault;                                // part of the message
 };
 
 const BadCase kBadCases[] = {
-    {"empty file", nullptr, [](auto& b) { b.clear(); }, "file ends early (track length)"},
-    {"negative track length", nullptr, [](auto& b) { PutI32(b, 0, -4); },
+    {"empty file", nullptr, [](auto &b) { b.clear(); }, "file ends early (track length)"},
+    {"negative track length", nullptr, [](auto &b) { PutI32(b, 0, -4); },
      "negative track length -4"},
-    {"negative material count", nullptr, [](auto& b) { PutI32(b, 4, -1); },
+    {"negative material count", nullptr, [](auto &b) { PutI32(b, 4, -1); },
      "negative material count"},
-    {"absurd material count", nullptr, [](auto& b) { PutI32(b, 4, 0x7FFFFFFF); },
+    {"absurd material count", nullptr, [](auto &b) { PutI32(b, 4, 0x7FFFFFFF); },
      "material count 2147483647 needs more than"},
-    {"material name too long", nullptr, [](auto& b) { b[kMaterials + 26] = 10; },
+    {"material name too long", nullptr, [](auto &b) { b[kMaterials + 26] = 10; },
      "material 1: name length 10 above 9"},
-    {"negative camera count", nullptr, [](auto& b) { PutI32(b, kCameraCount, -3); },
+    {"negative camera count", nullptr, [](auto &b) { PutI32(b, kCameraCount, -3); },
      "negative camera count"},
-    {"absurd camera count", nullptr, [](auto& b) { PutI32(b, kCameraCount, 1000); },
+    {"absurd camera count", nullptr, [](auto &b) { PutI32(b, kCameraCount, 1000); },
      "camera count 1000"},
-    {"absurd track length with a camera", nullptr, [](auto& b) { PutI32(b, 0, 0x40000000); },
+    {"absurd track length with a camera", nullptr, [](auto &b) { PutI32(b, 0, 0x40000000); },
      "camera count 1 needs more"},
-    {"negative object count", nullptr, [](auto& b) { PutI32(b, kObjectCount, -1); },
+    {"negative object count", nullptr, [](auto &b) { PutI32(b, kObjectCount, -1); },
      "negative object count"},
-    {"absurd object count", nullptr, [](auto& b) { PutI32(b, kObjectCount, 0x10000000); },
+    {"absurd object count", nullptr, [](auto &b) { PutI32(b, kObjectCount, 0x10000000); },
      "object count 268435456"},
-    {"negative vertex count", nullptr, [](auto& b) { PutI32(b, kVertexCount, -6); },
+    {"negative vertex count", nullptr, [](auto &b) { PutI32(b, kVertexCount, -6); },
      "object 0: negative vertex count -6"},
-    {"absurd vertex count", nullptr, [](auto& b) { PutI32(b, kVertexCount, 0x7FFFFFFF); },
+    {"absurd vertex count", nullptr, [](auto &b) { PutI32(b, kVertexCount, 0x7FFFFFFF); },
      "object 0: vertex count 2147483647"},
-    {"negative face count", nullptr, [](auto& b) { PutI32(b, kFaceCount, -2); },
+    {"negative face count", nullptr, [](auto &b) { PutI32(b, kFaceCount, -2); },
      "object 0: negative face count"},
-    {"face count beyond the file", nullptr, [](auto& b) { PutI32(b, kFaceCount, 50); },
+    {"face count beyond the file", nullptr, [](auto &b) { PutI32(b, kFaceCount, 50); },
      "object 0: face count 50"},
-    {"face index equal to vertex count", nullptr, [](auto& b) { PutI32(b, kFaces + 16, 6); },
+    {"face index equal to vertex count", nullptr, [](auto &b) { PutI32(b, kFaces + 16, 6); },
      "object 0 face 1: vertex index 6 outside 0..5"},
-    {"negative face index", nullptr, [](auto& b) { PutI32(b, kFaces, -1); },
+    {"negative face index", nullptr, [](auto &b) { PutI32(b, kFaces, -1); },
      "object 0 face 0: vertex index -1 outside 0..5"},
     {"material index equal to material count", nullptr,
-     [](auto& b) { PutI32(b, kMaterialIndex, 2); }, "object 0: material 2 outside 0..1"},
-    {"negative material index", nullptr, [](auto& b) { PutI32(b, kMaterialIndex, -1); },
+     [](auto &b) { PutI32(b, kMaterialIndex, 2); }, "object 0: material 2 outside 0..1"},
+    {"negative material index", nullptr, [](auto &b) { PutI32(b, kMaterialIndex, -1); },
      "object 0: material -1 outside 0..1"},
-    {"object without any material", [](Scene& s) { s.materials.clear(); }, nullptr,
+    {"object without any material", [](Scene &s) { s.materials.clear(); }, nullptr,
      "object 0: material 0, but the scene has no materials"},
-    {"trailer missing", nullptr, [](auto& b) { b.resize(b.size() - 1); },
+    {"trailer missing", nullptr, [](auto &b) { b.resize(b.size() - 1); },
      "file ends early (trailer)"},
-    {"position track cut short", [](Scene& s) {
+    {"position track cut short",
+     [](Scene &s) {
        s.objects[0].hasPosition = true;
        s.objects[0].positionTrack = RampTrack(1);
-     }, nullptr, "object 0: file ends early (position track)"},
-    {"colours cut short", [](Scene& s) { s.objects[0].colors = TriangleObject(1).colors; },
-     nullptr, "object 0: file ends early (colours)"},
-    {"second object cut short", [](Scene& s) { s.objects.push_back(TriangleObject(1)); },
-     [](auto& b) { b.resize(b.size() - 20); }, "object 1: file ends early"},
+     },
+     nullptr, "object 0: file ends early (position track)"},
+    {"colours cut short", [](Scene &s) { s.objects[0].colors = TriangleObject(1).colors; }, nullptr,
+     "object 0: file ends early (colours)"},
+    {"second object cut short", [](Scene &s) { s.objects.push_back(TriangleObject(1)); },
+     [](auto &b) { b.resize(b.size() - 20); }, "object 1: file ends early"},
 };
 
 TEST_F(SceneLoaderTest, MalformedFilesAreRejectedWhole) {
-  for (const BadCase& c : kBadCases) {
+  for (const BadCase &c : kBadCases) {
     Scene source = SmallScene(1);
     if (c.editScene) {
       c.editScene(source);
@@ -248,13 +252,13 @@ TEST_F(SceneLoaderTest, EveryTruncationIsRejected) {
   Scene scene = FullScene();
   scene.trackLength = 4;
   scene.cameras = {FixedCamera(4)};
-  for (SceneObject& o : scene.objects) {
+  for (SceneObject &o : scene.objects) {
     const SceneObject small = TriangleObject(1, o.material);
     o.vertices = small.vertices;
     o.texCoords = small.texCoords;
     o.colors = small.colors;
     o.faces = small.faces;
-    for (Track* track : {&o.positionTrack, &o.trackC})
+    for (Track *track : {&o.positionTrack, &o.trackC})
       if (*track)
         *track = RampTrack(4);
     if (o.trackB)
@@ -283,7 +287,7 @@ TEST_F(SceneLoaderTest, MissingFileCannotOpen) {
   EXPECT_FALSE(LoadScene(got, "missing.kvo", &error));
   EXPECT_THAT(error, HasSubstr("missing.kvo: cannot open"));
   EXPECT_EQ(console, "[\xFE]KVO: load scene:missing.kvo\r\n");
-  EXPECT_FALSE(LoadScene(got, "missing.kvo"));  // no error text wanted
+  EXPECT_FALSE(LoadScene(got, "missing.kvo")); // no error text wanted
 }
 
 TEST_F(SceneLoaderTest, ExtraBytesAfterTheTrailerAreIgnored) {
@@ -295,7 +299,7 @@ TEST_F(SceneLoaderTest, ExtraBytesAfterTheTrailerAreIgnored) {
   EXPECT_EQ(got.trailer, 0x12345678u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -327,19 +331,19 @@ TEST_F(SceneLoaderTest, MemoryThatCannotBeHadFailsTheLoad) {
     PutI32(b, 12 + size_t(cameras) * 4, objects);
     return b;
   };
-  dir.Write("cameras.kvo", counts(2000000, 0));  // 8 MB of file, over 100 MB of cameras
-  dir.Write("objects.kvo", counts(0, 600000));   // 9 MB of file, over 90 MB of objects
+  dir.Write("cameras.kvo", counts(2000000, 0)); // 8 MB of file, over 100 MB of cameras
+  dir.Write("objects.kvo", counts(0, 600000));  // 9 MB of file, over 90 MB of objects
   struct Case {
-    const char* name;
+    const char *name;
     uint64_t headroom;
-    const char* fault;
+    const char *fault;
   };
   const Case cases[] = {
       {"big.kvo", 400u << 20, "big.kvo: not enough memory for the file (600000000 bytes)"},
       {"cameras.kvo", 48u << 20, "cameras.kvo: not enough memory for the cameras"},
       {"objects.kvo", 48u << 20, "objects.kvo: not enough memory for the objects"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     const int result = RunUnderMemoryLimit(c.headroom, [&] {
       Scene got;
       std::string error;
@@ -370,4 +374,4 @@ TEST_F(SceneLoaderTest, SizeQueryFailureIsReported) {
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -13,12 +13,12 @@ namespace {
 
 const double kClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
 
-std::vector<GlCall> CameraCalls(double fov, const Vec3& eye, const Vec3& target) {
+std::vector<GlCall> CameraCalls(double fov, const Vec3 &eye, const Vec3 &target) {
   return {Gl("gluPerspective", {fov, 4.0 / 3.0, 0.1, 1000}), Gl("glScalef", {0.05f, 0.05f, 0.05f}),
           Gl("gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 0, 1})};
 }
 
-void Append(std::vector<GlCall>& to, const std::vector<GlCall>& more) {
+void Append(std::vector<GlCall> &to, const std::vector<GlCall> &more) {
   to.insert(to.end(), more.begin(), more.end());
 }
 
@@ -34,23 +34,26 @@ TEST_F(DrawSceneTest, OneOpaqueTriangleExactCalls) {
   DrawScene(scene, 0.0f);
 
   const Vec3 eye{0, -100, 0}, target{0, 0, 0};
-  std::vector<GlCall> want = {Gl("glDepthMask", {GL_TRUE}), Gl("glClear", {kClear}),
-                              Gl("glEnable", {GL_TEXTURE_2D}), Gl("glMatrixMode", {GL_MODELVIEW}),
-                              Gl("glLoadIdentity"),           Gl("glMatrixMode", {GL_PROJECTION}),
+  std::vector<GlCall> want = {Gl("glDepthMask", {GL_TRUE}),
+                              Gl("glClear", {kClear}),
+                              Gl("glEnable", {GL_TEXTURE_2D}),
+                              Gl("glMatrixMode", {GL_MODELVIEW}),
+                              Gl("glLoadIdentity"),
+                              Gl("glMatrixMode", {GL_PROJECTION}),
                               Gl("glLoadIdentity")};
   Append(want, CameraCalls(60, eye, target));
-  Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"),
-                Gl("glDisable", {GL_BLEND}), Gl("glDepthMask", {GL_TRUE}),
-                Gl("glBindTexture", {GL_TEXTURE_2D, 7}), Gl("glMatrixMode", {GL_MODELVIEW}),
-                Gl("glLoadIdentity"), Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity"),
+  Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"), Gl("glDisable", {GL_BLEND}),
+                Gl("glDepthMask", {GL_TRUE}), Gl("glBindTexture", {GL_TEXTURE_2D, 7}),
+                Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glLoadIdentity"),
+                Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity"),
                 Gl("glMatrixMode", {GL_PROJECTION})});
   Append(want, CameraCalls(60, eye, target));
   Append(want, {Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glScalef", {1, 1, 1}),
                 Gl("glBegin", {GL_POLYGON})});
   for (int i = 0; i < 3; ++i) {
     const float f = float(i);
-    want.push_back(Gl("glColor3f", {0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f,
-                                    0.3f * (f + 1) + -0.25f}));
+    want.push_back(
+        Gl("glColor3f", {0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f, 0.3f * (f + 1) + -0.25f}));
     want.push_back(Gl("glTexCoord2f", {f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}));
     want.push_back(Gl("glVertex3f", {f, 2 * f, 3 * f}));
   }
@@ -71,27 +74,27 @@ const TexCase kTexCases[] = {
 };
 
 TEST_F(DrawSceneTest, TextureCoordinateMapping) {
-  for (const TexCase& c : kTexCases) {
+  for (const TexCase &c : kTexCases) {
     Scene scene = SmallScene(1);
     scene.objects[0] = TriangleObject(1);
-    for (TexCoord& tc : *scene.objects[0].texCoords)
+    for (TexCoord &tc : *scene.objects[0].texCoords)
       tc = {c.u, c.v};
     scene.materials[0].uScale = c.uScale;
     scene.materials[0].vScale = c.vScale;
     struct {
-      void (*draw)(const Scene&);
-      const float* expected;
+      void (*draw)(const Scene &);
+      const float *expected;
     } runs[] = {
-        {[](const Scene& s) { DrawScene(s, 0); }, c.scene},
-        {[](const Scene& s) { DrawSingleObjectFlipped(s, 0, 0, 1, 0, 0, 0); }, c.flipped},
-        {[](const Scene& s) { DrawSingleObject(s, 0, 0, 1, 0, 0, 0); }, c.asStored},
+        {[](const Scene &s) { DrawScene(s, 0); }, c.scene},
+        {[](const Scene &s) { DrawSingleObjectFlipped(s, 0, 0, 1, 0, 0, 0); }, c.flipped},
+        {[](const Scene &s) { DrawSingleObject(s, 0, 0, 1, 0, 0, 0); }, c.asStored},
     };
-    for (const auto& run : runs) {
+    for (const auto &run : runs) {
       GlRecorderClear();
       run.draw(scene);
       std::vector<GlCall> tex = GlCallsNamed("glTexCoord2f");
       ASSERT_EQ(tex.size(), 3u);
-      for (const GlCall& call : tex)
+      for (const GlCall &call : tex)
         EXPECT_EQ(call, Gl("glTexCoord2f", {run.expected[0], run.expected[1]}))
             << "u " << c.u << " v " << c.v;
     }
@@ -102,14 +105,14 @@ TEST_F(DrawSceneTest, WhiteOffsetGivesWhiteOrMore) {
   Scene scene = SmallScene(1);
   SetColorOffset(1, 1, 1);
   DrawScene(scene, 0);
-  for (const GlCall& call : GlCallsNamed("glColor3f"))
+  for (const GlCall &call : GlCallsNamed("glColor3f"))
     for (double channel : call.args)
-      EXPECT_GE(channel, 1.0);  // OpenGL clamps; the engine does not
+      EXPECT_GE(channel, 1.0); // OpenGL clamps; the engine does not
 }
 
 // Blend and depth-mask calls for a sequence of objects (additive or not), per switch setting.
 struct BlendCase {
-  const char* what;
+  const char *what;
   std::vector<bool> additive;
   bool opaqueDisablesBlend;
   std::vector<std::string> expected;
@@ -131,16 +134,16 @@ const BlendCase kBlendCases[] = {
 };
 
 TEST_F(DrawSceneTest, BlendAndDepthMaskPerMaterial) {
-  for (const BlendCase& c : kBlendCases) {
+  for (const BlendCase &c : kBlendCases) {
     GlRecorderClear();
     Scene scene = SmallScene(int32_t(c.additive.size()));
     for (size_t i = 0; i < c.additive.size(); ++i)
       scene.objects[i].material = c.additive[i] ? 1 : 0;
     OpaqueDisablesBlend = c.opaqueDisablesBlend;
-    ClearBeforeDraw = false;  // only the objects' own switches
+    ClearBeforeDraw = false; // only the objects' own switches
     DrawScene(scene, 0);
     std::vector<std::string> got;
-    for (const GlCall& call : GlCalls())
+    for (const GlCall &call : GlCalls())
       if ((call.name == "glEnable" || call.name == "glDisable") && call.args[0] == GL_BLEND)
         got.push_back(GlCallText(call));
       else if (call.name == "glDepthMask" || call.name == "glBlendFunc")
@@ -175,7 +178,7 @@ TEST_F(DrawSceneTest, TextureRotationOrder) {
   DrawScene(scene, 0);
   ptrdiff_t bind = GlFind("glBindTexture");
   ASSERT_GE(bind, 3);
-  const std::vector<GlCall>& calls = GlCalls();
+  const std::vector<GlCall> &calls = GlCalls();
   EXPECT_EQ(calls[size_t(bind - 3)], Gl("glRotatef", {10, 1, 0, 0}));
   EXPECT_EQ(calls[size_t(bind - 2)], Gl("glRotatef", {20, 0, 1, 0}));
   EXPECT_EQ(calls[size_t(bind - 1)], Gl("glRotatef", {30, 0, 0, 1}));
@@ -187,14 +190,14 @@ TEST_F(DrawSceneTest, ScaleAboutObjectOriginThenTranslate) {
   Scene scene = SmallScene(1);
   scene.objects[0].hasPosition = true;
   scene.objects[0].positionTrack = MakeSharedArray<Vec3>(4);
-  for (Vec3& p : *scene.objects[0].positionTrack)
+  for (Vec3 &p : *scene.objects[0].positionTrack)
     p = {10, 0, 0};
   GlobalScale = {2, 2, 2};
   DrawScene(scene, 0.5f);
   EXPECT_EQ(ObjectOffset.x, 10);
   std::vector<GlCall> vertices = GlCallsNamed("glVertex3f");
   ASSERT_EQ(vertices.size(), 6u);
-  for (const GlCall& v : vertices) {
+  for (const GlCall &v : vertices) {
     EXPECT_DOUBLE_EQ(v.world[0], 10 + 2 * v.args[0]);
     EXPECT_DOUBLE_EQ(v.world[1], 2 * v.args[1]);
     EXPECT_DOUBLE_EQ(v.world[2], 2 * v.args[2]);
@@ -214,7 +217,7 @@ TEST_F(DrawSceneTest, ObjectWithoutPositionStaysAtOriginWhileCameraMoves) {
 
 TEST_F(DrawSceneTest, StateLeftBehind) {
   Scene scene = SmallScene(2);
-  scene.objects[0].material = 1;  // additive first, opaque last
+  scene.objects[0].material = 1; // additive first, opaque last
   scene.objects[1].hasPosition = true;
   scene.objects[1].positionTrack = RampTrack(4, {5, 0, 0});
   DrawScene(scene, 0.0f);
@@ -223,7 +226,7 @@ TEST_F(DrawSceneTest, StateLeftBehind) {
   EXPECT_EQ(GlState().depthMask, GL_TRUE);
   EXPECT_FALSE(GlIsOn(GL_BLEND));
   EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
-  EXPECT_EQ(GlTopMatrix(GL_MODELVIEW)[12], 5.0);  // last object's translation
+  EXPECT_EQ(GlTopMatrix(GL_MODELVIEW)[12], 5.0); // last object's translation
   const GlMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   EXPECT_EQ(GlTopMatrix(GL_TEXTURE), identity);
 }
@@ -242,18 +245,18 @@ TEST_F(DrawSceneTest, SceneWithoutObjectsClearsAndMovesCamera) {
 // left (GL skips the depth clear while they are off).
 TEST_F(DrawSceneTest, EveryRendererTurnsDepthWritesOnBeforeItsClear) {
   struct Case {
-    const char* renderer;
-    void (*draw)(const Scene&);
+    const char *renderer;
+    void (*draw)(const Scene &);
   };
   const Case kCases[] = {
-      {"DrawScene", [](const Scene& s) { DrawScene(s, 0); }},
-      {"DrawSceneWire", [](const Scene& s) { DrawSceneWire(s, 0); }},
-      {"DrawSingleObject", [](const Scene& s) { DrawSingleObject(s, 0, 0, 1, 1, 1, 1); }},
+      {"DrawScene", [](const Scene &s) { DrawScene(s, 0); }},
+      {"DrawSceneWire", [](const Scene &s) { DrawSceneWire(s, 0); }},
+      {"DrawSingleObject", [](const Scene &s) { DrawSingleObject(s, 0, 0, 1, 1, 1, 1); }},
       {"DrawSingleObjectFlipped",
-       [](const Scene& s) { DrawSingleObjectFlipped(s, 0, 0, 1, 1, 1, 1); }},
+       [](const Scene &s) { DrawSingleObjectFlipped(s, 0, 0, 1, 1, 1, 1); }},
   };
   const Scene scene = SmallScene(1);
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     GlRecorderClear();
     glDepthMask(GL_FALSE);
     c.draw(scene);
@@ -314,11 +317,11 @@ TEST_F(DrawSceneTest, PositionTrackFromALongerSceneClampsToItsOwnEnd) {
   scene.cameras[0].eyeTrack = RampTrack(13);
   scene.cameras[0].targetTrack = RampTrack(13);
   scene.objects[0].hasPosition = true;
-  scene.objects[0].positionTrack = RampTrack(4, {0, 0, 1});  // shared from a shorter scene
+  scene.objects[0].positionTrack = RampTrack(4, {0, 0, 1}); // shared from a shorter scene
   DrawScene(scene, 3.5f);
   EXPECT_FLOAT_EQ(CameraEye.x, 10.5f);
   EXPECT_FLOAT_EQ(ObjectOffset.x, 3);
   EXPECT_FLOAT_EQ(ObjectOffset.z, 301);
 }
 
-}  // namespace
+} // namespace

@@ -19,10 +19,10 @@ struct ToolRun {
 };
 
 // stdout and stderr together, and the exit status. `limits` runs first in the same shell.
-ToolRun RunTool(const std::string& args, const std::string& limits = "") {
+ToolRun RunTool(const std::string &args, const std::string &limits = "") {
   ToolRun run{-1, {}};
   std::string command = limits + std::string(VX_SCENE_TOOL) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)
     return run;
   char buffer[4096];
@@ -70,9 +70,9 @@ TEST_F(SceneToolTest, RefusesBrokenInput) {
   bytes.resize(bytes.size() - 2);
   dir.Write("short.kvo", bytes);
   const struct {
-    const char* args;
+    const char *args;
     int status;
-    const char* message;
+    const char *message;
   } cases[] = {
       {"info short.kvo", 1, "short.kvo: file ends early (trailer)"},
       {"info none.kvo", 1, "none.kvo: cannot open"},
@@ -80,7 +80,7 @@ TEST_F(SceneToolTest, RefusesBrokenInput) {
       {"info", 2, "usage:"},
       {"dump short.kvo", 2, "usage:"},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_THAT(run.out, HasSubstr(c.message)) << c.args;
@@ -99,4 +99,4 @@ TEST_F(SceneToolTest, MemoryThatCannotBeHadEndsWithTheMessage) {
   EXPECT_THAT(run.out, HasSubstr("big.kvo: not enough memory for the file (600000000 bytes)"));
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,9 @@ using ::testing::HasSubstr;
 namespace {
 
 int presented = 0;
-void CountPresent() { ++presented; }
+void CountPresent() {
+  ++presented;
+}
 
 std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -32,7 +34,7 @@ protected:
     ResetForRecording(&console);
     presented = 0;
     FramePresenter = CountPresent;
-    LoadingActive = true;  // loading scene empty: ticks present but draw nothing
+    LoadingActive = true; // loading scene empty: ticks present but draw nothing
   }
   void TearDown() override { SetConsoleCapture(nullptr); }
   std::string console;
@@ -45,21 +47,20 @@ TEST_F(TextureLoaderTest, UploadSequence) {
   TextureId id = 0;
   LoadTexture("1.cry", id);
   EXPECT_EQ(id, 1u);
-  const std::vector<GlCall>& calls = GlCalls();
+  const std::vector<GlCall> &calls = GlCalls();
   // The tick's frame comes first (blend set-up, nothing drawn), then the upload.
   ptrdiff_t gen = GlFind("glGenTextures");
   ASSERT_GE(gen, 0);
   std::vector<GlCall> upload(calls.begin() + gen, calls.end());
-  EXPECT_THAT(upload,
-              ElementsAre(Gl("glGenTextures", {1}), Gl("glEnable", {GL_TEXTURE_2D}),
-                          Gl("glBindTexture", {GL_TEXTURE_2D, 1}),
-                          Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
-                          Gl("glTexParameteri",
-                             {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}),
-                          Gl("glTexImage2D",
-                             {GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE}),
-                          Gl("gluBuild2DMipmaps",
-                             {GL_TEXTURE_2D, 3, 256, 256, GL_RGB, GL_UNSIGNED_BYTE})));
+  EXPECT_THAT(
+      upload,
+      ElementsAre(
+          Gl("glGenTextures", {1}), Gl("glEnable", {GL_TEXTURE_2D}),
+          Gl("glBindTexture", {GL_TEXTURE_2D, 1}),
+          Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
+          Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}),
+          Gl("glTexImage2D", {GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE}),
+          Gl("gluBuild2DMipmaps", {GL_TEXTURE_2D, 3, 256, 256, GL_RGB, GL_UNSIGNED_BYTE})));
   EXPECT_EQ(upload[5].data, image);
   EXPECT_EQ(upload[6].data, image);
   EXPECT_EQ(TextureBytesLoaded, 196608);
@@ -80,9 +81,9 @@ TEST_F(TextureLoaderTest, DebugLineNamesTheFile) {
 // File sizes against the image size: the upload always gets exactly width × height × 3 bytes,
 // the file's first bytes and black after them; the counter grows by the whole file.
 struct SizeCase {
-  const char* what;
+  const char *what;
   int32_t width, height;
-  size_t fileSize;  // SIZE_MAX: no file
+  size_t fileSize; // SIZE_MAX: no file
 };
 
 const SizeCase kSizeCases[] = {
@@ -95,7 +96,7 @@ const SizeCase kSizeCases[] = {
 };
 
 TEST_F(TextureLoaderTest, FileSizes) {
-  for (const SizeCase& c : kSizeCases) {
+  for (const SizeCase &c : kSizeCases) {
     GlRecorderClear();
     TextureBytesLoaded = 10;
     std::vector<uint8_t> file;
@@ -129,7 +130,7 @@ TEST_F(TextureLoaderTest, UnusableSizeUploadsNothing) {
     EXPECT_EQ(id, 55u);
   }
   EXPECT_EQ(GlCountOf("glTexImage2D"), 0u);
-  EXPECT_EQ(presented, 3);  // still one loading step each
+  EXPECT_EQ(presented, 3); // still one loading step each
 }
 
 TEST_F(TextureLoaderTest, SceneTexturesOnePerMaterialInOrder) {
@@ -142,10 +143,9 @@ TEST_F(TextureLoaderTest, SceneTexturesOnePerMaterialInOrder) {
   dir.Write("sky.raw", Pattern(196608, 3));
   LoadSceneTextures(scene);
   EXPECT_EQ(presented, 3);
-  EXPECT_EQ(console,
-            "[\xFE]KVO: load texture :stone.raw\r\n"
-            "[\xFE]KVO: load texture :glow.raw\r\n"
-            "[\xFE]KVO: load texture :sky.raw\r\n");
+  EXPECT_EQ(console, "[\xFE]KVO: load texture :stone.raw\r\n"
+                     "[\xFE]KVO: load texture :glow.raw\r\n"
+                     "[\xFE]KVO: load texture :sky.raw\r\n");
   EXPECT_EQ(scene.materials[0].textureId, 1u);
   EXPECT_EQ(scene.materials[1].textureId, 2u);
   EXPECT_EQ(scene.materials[2].textureId, 3u);
@@ -172,11 +172,11 @@ TEST_F(TextureLoaderTest, SceneWithoutMaterialsDoesNothing) {
 TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
   DebugMode = true;
   struct Case {
-    std::string name;   // the material's name
-    std::string file;   // the file it would reach, from the folder "data"
-    std::string shown;  // in the console line and the warning
+    std::string name;  // the material's name
+    std::string file;  // the file it would reach, from the folder "data"
+    std::string shown; // in the console line and the warning
     bool refused;
-    bool member = false;  // the file is an archive member (a loose file would be hidden)
+    bool member = false; // the file is an archive member (a loose file would be hidden)
   };
   const Case cases[] = {
       {"../up", "../up.raw", "../up.raw", true},
@@ -193,7 +193,13 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
       {"a.b c", "a.b c.raw", "a.b c.raw", false},
       {"x..y", "x..y.raw", "x..y.raw", false},
       {"..x", "..x.raw", "..x.raw", false, true},
-      {"stra\xE1" "e", "stra\xE1" "e.raw", "stra\xE1" "e.raw", false},  // code page 437
+      {"stra\xE1"
+       "e",
+       "stra\xE1"
+       "e.raw",
+       "stra\xE1"
+       "e.raw",
+       false}, // code page 437
   };
   std::filesystem::create_directories(dir.path() + "/data/a");
   Scene scene;
@@ -215,7 +221,7 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
       // cannot hold (Windows has no tabs in names) needs no file.
       try {
         dir.Write("data/" + cases[i].file, image);
-      } catch (const std::runtime_error&) {
+      } catch (const std::runtime_error &) {
       }
     }
     expectedConsole += "[\xFE]KVO: load texture :" + cases[i].shown + "\r\n";
@@ -231,10 +237,10 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
   std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
   ASSERT_EQ(images.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+    const Case &c = cases[i];
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(images[i].data, c.refused ? std::vector<uint8_t>(196608, 0)
-                                        : Pattern(196608, uint8_t(i + 1)));
+    EXPECT_EQ(images[i].data,
+              c.refused ? std::vector<uint8_t>(196608, 0) : Pattern(196608, uint8_t(i + 1)));
     const std::string warning = "texture " + c.shown + ": not a plain file name, using black";
     EXPECT_EQ(warnings.find(warning) != std::string::npos, c.refused) << warnings;
   }
@@ -284,4 +290,4 @@ TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ void (*DebugReportHandler)() = nullptr;
 std::function<void()> FakePresentHook;
 std::vector<std::string> FakeCalls;
 FakeSetupChoice FakeSetup;
-std::function<void(const DemoMessage&)> FakeMessageHook;
+std::function<void(const DemoMessage &)> FakeMessageHook;
 
 namespace {
 std::vector<uint32_t> script{0};
@@ -23,8 +23,10 @@ int reads = 0;
 uint32_t clockNow = 0;
 std::deque<DemoMessage> queue;
 
-uint32_t FakeClockNow() { return clockNow; }
-}  // namespace
+uint32_t FakeClockNow() {
+  return clockNow;
+}
+} // namespace
 
 void FakeMusicScript(std::vector<uint32_t> positions) {
   script = positions.empty() ? std::vector<uint32_t>{0} : std::move(positions);
@@ -32,9 +34,13 @@ void FakeMusicScript(std::vector<uint32_t> positions) {
   reads = 0;
 }
 
-void FakeMusicPosition(uint32_t position) { FakeMusicScript({position}); }
+void FakeMusicPosition(uint32_t position) {
+  FakeMusicScript({position});
+}
 
-int FakeMusicReads() { return reads; }
+int FakeMusicReads() {
+  return reads;
+}
 
 uint32_t GetMusicPosition() {
   ++reads;
@@ -72,7 +78,9 @@ void FakeClockSet(uint32_t milliseconds) {
   clockNow = milliseconds;
 }
 
-void FakeClockAdvance(uint32_t milliseconds) { FakeClockSet(clockNow + milliseconds); }
+void FakeClockAdvance(uint32_t milliseconds) {
+  FakeClockSet(clockNow + milliseconds);
+}
 
 // ---- window ------------------------------------------------------------------------------
 
@@ -96,9 +104,11 @@ void FakeQueueMessage(DemoMessageKind kind, uint32_t character) {
   queue.push_back(message);
 }
 
-bool PeekDemoMessage() { return !queue.empty(); }
+bool PeekDemoMessage() {
+  return !queue.empty();
+}
 
-bool GetDemoMessage(DemoMessage* message) {
+bool GetDemoMessage(DemoMessage *message) {
   // The real pump waits for a message; a test that asks with an empty queue has a fault.
   if (queue.empty())
     throw std::logic_error("GetDemoMessage with no message queued");
@@ -109,7 +119,7 @@ bool GetDemoMessage(DemoMessage* message) {
   return message->kind != DemoMessageKind::Quit;
 }
 
-void DispatchDemoMessage(const DemoMessage& message) {
+void DispatchDemoMessage(const DemoMessage &message) {
   const bool typed = message.kind == DemoMessageKind::Character;
   if (message.kind == DemoMessageKind::Close || (typed && message.character == 27)) {
     QuitRequested = true;
@@ -140,11 +150,13 @@ bool PlayMusic() {
   return true;
 }
 
-void StopMusic() { FakeCalls.push_back("StopMusic"); }
+void StopMusic() {
+  FakeCalls.push_back("StopMusic");
+}
 
 // ---- process -----------------------------------------------------------------------------
 
-void ShowFatalError(const char* text) {
+void ShowFatalError(const char *text) {
   CloseDemoWindow();
   FakeCalls.push_back(std::string("ShowFatalError ") + text);
   throw FakeFatalError{text};

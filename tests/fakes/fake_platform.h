@@ -34,7 +34,7 @@ struct FakeProcessEnd {
   int code;
 };
 struct FakeFatalError {
-  std::string text;  // the message box's text; the exit code is 1
+  std::string text; // the message box's text; the exit code is 1
 };
 
 // The frame timer's clock in milliseconds (FakePlatformReset sets it to 0).
@@ -56,4 +56,4 @@ extern FakeSetupChoice FakeSetup;
 // DebugReportHandler.
 void FakeQueueMessage(DemoMessageKind kind, uint32_t character = 0);
 // Called for each message taken from the queue (before it is handed back); may be empty.
-extern std::function<void(const DemoMessage&)> FakeMessageHook;
+extern std::function<void(const DemoMessage &)> FakeMessageHook;

@@ -33,7 +33,7 @@ Recorder rec;
 
 constexpr GlMatrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-MatrixStack& Stack(GLenum mode) {
+MatrixStack &Stack(GLenum mode) {
   switch (mode) {
   case GL_PROJECTION:
     return rec.projection;
@@ -44,12 +44,12 @@ MatrixStack& Stack(GLenum mode) {
   }
 }
 
-GlMatrix& Top() {
-  MatrixStack& s = Stack(rec.state.matrixMode);
+GlMatrix &Top() {
+  MatrixStack &s = Stack(rec.state.matrixMode);
   return s.m[s.depth - 1];
 }
 
-GlMatrix Multiply(const GlMatrix& a, const GlMatrix& b) {
+GlMatrix Multiply(const GlMatrix &a, const GlMatrix &b) {
   GlMatrix r{};
   for (int col = 0; col < 4; ++col)
     for (int row = 0; row < 4; ++row) {
@@ -62,7 +62,9 @@ GlMatrix Multiply(const GlMatrix& a, const GlMatrix& b) {
 }
 
 // Post-multiplies the current matrix, as every GL matrix command does.
-void MultTop(const GlMatrix& m) { Top() = Multiply(Top(), m); }
+void MultTop(const GlMatrix &m) {
+  Top() = Multiply(Top(), m);
+}
 
 void SetCap(GLenum cap, bool on) {
   for (size_t i = 0; i < rec.capCount; ++i)
@@ -76,7 +78,7 @@ void SetCap(GLenum cap, bool on) {
   }
 }
 
-GlCall* Record(const char* name, std::initializer_list<double> args) {
+GlCall *Record(const char *name, std::initializer_list<double> args) {
   ++rec.count;
   if (rec.countOnly)
     return nullptr;
@@ -87,14 +89,13 @@ GlCall* Record(const char* name, std::initializer_list<double> args) {
   return &rec.calls.back();
 }
 
-void Vertex(const char* name, std::initializer_list<double> args, double x, double y,
-            double z) {
+void Vertex(const char *name, std::initializer_list<double> args, double x, double y, double z) {
   ++rec.vertexCount;
-  GlCall* call = Record(name, args);
+  GlCall *call = Record(name, args);
   if (!call)
     return;
-  const GlMatrix& mv = rec.modelview.m[rec.modelview.depth - 1];
-  const GlMatrix& pr = rec.projection.m[rec.projection.depth - 1];
+  const GlMatrix &mv = rec.modelview.m[rec.modelview.depth - 1];
+  const GlMatrix &pr = rec.projection.m[rec.projection.depth - 1];
   std::array<double, 4> w = GlApply(mv, x, y, z);
   call->world = {w[0], w[1], w[2]};
   for (int row = 0; row < 4; ++row) {
@@ -131,11 +132,11 @@ size_t PixelBytes(GLsizei width, GLsizei height, GLenum format, GLenum type) {
   return static_cast<size_t>(width) * static_cast<size_t>(height) * channels * size;
 }
 
-void KeepPixels(GlCall* call, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                const void* pixels) {
+void KeepPixels(GlCall *call, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                const void *pixels) {
   if (!call || !pixels)
     return;
-  const auto* bytes = static_cast<const uint8_t*>(pixels);
+  const auto *bytes = static_cast<const uint8_t *>(pixels);
   call->data.assign(bytes, bytes + PixelBytes(width, height, format, type));
 }
 
@@ -148,10 +149,22 @@ GlMatrix Rotation(double angle, double x, double y, double z) {
   z /= len;
   double r = angle * M_PI / 180.0;
   double c = std::cos(r), s = std::sin(r), k = 1 - c;
-  return {x * x * k + c,     y * x * k + z * s, x * z * k - y * s, 0,
-          x * y * k - z * s, y * y * k + c,     y * z * k + x * s, 0,
-          x * z * k + y * s, y * z * k - x * s, z * z * k + c,     0,
-          0,                 0,                 0,                 1};
+  return {x * x * k + c,
+          y * x * k + z * s,
+          x * z * k - y * s,
+          0,
+          x * y * k - z * s,
+          y * y * k + c,
+          y * z * k + x * s,
+          0,
+          x * z * k + y * s,
+          y * z * k - x * s,
+          z * z * k + c,
+          0,
+          0,
+          0,
+          0,
+          1};
 }
 
 GlMatrix Translation(double x, double y, double z) {
@@ -212,7 +225,7 @@ void ResetState() {
   rec.state = GlRecorderState{};
   rec.capCount = 0;
   SetCap(GL_DITHER, true);
-  for (MatrixStack* s : {&rec.modelview, &rec.projection, &rec.texture}) {
+  for (MatrixStack *s : {&rec.modelview, &rec.projection, &rec.texture}) {
     s->depth = 1;
     s->m[0] = kIdentity;
   }
@@ -222,13 +235,15 @@ struct InitOnce {
   InitOnce() { ResetState(); }
 } initOnce;
 
-}  // namespace
+} // namespace
 
 // ---- recorder API --------------------------------------------------------------------------
 
-bool operator==(const GlCall& a, const GlCall& b) { return a.name == b.name && a.args == b.args; }
+bool operator==(const GlCall &a, const GlCall &b) {
+  return a.name == b.name && a.args == b.args;
+}
 
-std::string GlCallText(const GlCall& call) {
+std::string GlCallText(const GlCall &call) {
   std::string text = call.name + "(";
   char buffer[32];
   for (size_t i = 0; i < call.args.size(); ++i) {
@@ -238,7 +253,9 @@ std::string GlCallText(const GlCall& call) {
   return text + ")";
 }
 
-void PrintTo(const GlCall& call, std::ostream* os) { *os << GlCallText(call); }
+void PrintTo(const GlCall &call, std::ostream *os) {
+  *os << GlCallText(call);
+}
 
 GlCall Gl(std::string_view name, std::initializer_list<double> args) {
   GlCall call;
@@ -254,15 +271,23 @@ void GlRecorderClear() {
   ResetState();
 }
 
-void GlRecorderSetCountOnly(bool countOnly) { rec.countOnly = countOnly; }
+void GlRecorderSetCountOnly(bool countOnly) {
+  rec.countOnly = countOnly;
+}
 
-const std::vector<GlCall>& GlCalls() { return rec.calls; }
-uint64_t GlCallCount() { return rec.count; }
-uint64_t GlVertexCallCount() { return rec.vertexCount; }
+const std::vector<GlCall> &GlCalls() {
+  return rec.calls;
+}
+uint64_t GlCallCount() {
+  return rec.count;
+}
+uint64_t GlVertexCallCount() {
+  return rec.vertexCount;
+}
 
 std::vector<GlCall> GlCallsNamed(std::string_view name) {
   std::vector<GlCall> out;
-  for (const GlCall& call : rec.calls)
+  for (const GlCall &call : rec.calls)
     if (call.name == name)
       out.push_back(call);
   return out;
@@ -270,7 +295,7 @@ std::vector<GlCall> GlCallsNamed(std::string_view name) {
 
 size_t GlCountOf(std::string_view name) {
   return static_cast<size_t>(std::count_if(rec.calls.begin(), rec.calls.end(),
-                                           [&](const GlCall& c) { return c.name == name; }));
+                                           [&](const GlCall &c) { return c.name == name; }));
 }
 
 ptrdiff_t GlFind(std::string_view name, size_t from) {
@@ -282,20 +307,22 @@ ptrdiff_t GlFind(std::string_view name, size_t from) {
 
 std::vector<std::string> GlCallTexts() {
   std::vector<std::string> out;
-  for (const GlCall& call : rec.calls)
+  for (const GlCall &call : rec.calls)
     out.push_back(GlCallText(call));
   return out;
 }
 
 std::vector<std::string> GlCallTexts(std::initializer_list<std::string_view> names) {
   std::vector<std::string> out;
-  for (const GlCall& call : rec.calls)
+  for (const GlCall &call : rec.calls)
     if (std::find(names.begin(), names.end(), call.name) != names.end())
       out.push_back(GlCallText(call));
   return out;
 }
 
-const GlRecorderState& GlState() { return rec.state; }
+const GlRecorderState &GlState() {
+  return rec.state;
+}
 
 bool GlIsOn(GLenum cap) {
   for (size_t i = 0; i < rec.capCount; ++i)
@@ -304,14 +331,16 @@ bool GlIsOn(GLenum cap) {
   return false;
 }
 
-const GlMatrix& GlTopMatrix(GLenum mode) {
-  MatrixStack& s = Stack(mode);
+const GlMatrix &GlTopMatrix(GLenum mode) {
+  MatrixStack &s = Stack(mode);
   return s.m[s.depth - 1];
 }
 
-size_t GlStackDepth(GLenum mode) { return Stack(mode).depth; }
+size_t GlStackDepth(GLenum mode) {
+  return Stack(mode).depth;
+}
 
-std::array<double, 4> GlApply(const GlMatrix& m, double x, double y, double z) {
+std::array<double, 4> GlApply(const GlMatrix &m, double x, double y, double z) {
   std::array<double, 4> out{};
   for (int row = 0; row < 4; ++row)
     out[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
@@ -332,14 +361,24 @@ void glEnd(void) {
   rec.state.insideBegin = false;
 }
 
-void glVertex2f(GLfloat x, GLfloat y) { Vertex("glVertex2f", {x, y}, x, y, 0); }
-void glVertex2i(GLint x, GLint y) { Vertex("glVertex2i", {double(x), double(y)}, x, y, 0); }
-void glVertex2d(GLdouble x, GLdouble y) { Vertex("glVertex2d", {x, y}, x, y, 0); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Vertex("glVertex3f", {x, y, z}, x, y, z); }
+void glVertex2f(GLfloat x, GLfloat y) {
+  Vertex("glVertex2f", {x, y}, x, y, 0);
+}
+void glVertex2i(GLint x, GLint y) {
+  Vertex("glVertex2i", {double(x), double(y)}, x, y, 0);
+}
+void glVertex2d(GLdouble x, GLdouble y) {
+  Vertex("glVertex2d", {x, y}, x, y, 0);
+}
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  Vertex("glVertex3f", {x, y, z}, x, y, z);
+}
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
   Vertex("glVertex3d", {x, y, z}, x, y, z);
 }
-void glVertex3fv(const GLfloat* v) { Vertex("glVertex3fv", {v[0], v[1], v[2]}, v[0], v[1], v[2]); }
+void glVertex3fv(const GLfloat *v) {
+  Vertex("glVertex3fv", {v[0], v[1], v[2]}, v[0], v[1], v[2]);
+}
 
 void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
   Record("glColor3f", {r, g, b});
@@ -349,11 +388,11 @@ void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   Record("glColor4f", {r, g, b, a});
   rec.state.color = {r, g, b, a};
 }
-void glColor3fv(const GLfloat* v) {
+void glColor3fv(const GLfloat *v) {
   Record("glColor3fv", {v[0], v[1], v[2]});
   rec.state.color = {v[0], v[1], v[2], 1};
 }
-void glColor4fv(const GLfloat* v) {
+void glColor4fv(const GLfloat *v) {
   Record("glColor4fv", {v[0], v[1], v[2], v[3]});
   rec.state.color = {v[0], v[1], v[2], v[3]};
 }
@@ -370,11 +409,13 @@ void glTexCoord2f(GLfloat s, GLfloat t) {
   Record("glTexCoord2f", {s, t});
   rec.state.texCoord = {s, t};
 }
-void glTexCoord2fv(const GLfloat* v) {
+void glTexCoord2fv(const GLfloat *v) {
   Record("glTexCoord2fv", {v[0], v[1]});
   rec.state.texCoord = {v[0], v[1]};
 }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { Record("glNormal3f", {x, y, z}); }
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+  Record("glNormal3f", {x, y, z});
+}
 
 void glEnable(GLenum cap) {
   Record("glEnable", {double(cap)});
@@ -402,19 +443,33 @@ void glDepthFunc(GLenum func) {
   Record("glDepthFunc", {double(func)});
   rec.state.depthFunc = func;
 }
-void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", {double(func), ref}); }
+void glAlphaFunc(GLenum func, GLclampf ref) {
+  Record("glAlphaFunc", {double(func), ref});
+}
 void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
   Record("glColorMask", {double(r), double(g), double(b), double(a)});
 }
-void glClear(GLbitfield mask) { Record("glClear", {double(mask)}); }
+void glClear(GLbitfield mask) {
+  Record("glClear", {double(mask)});
+}
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
   Record("glClearColor", {r, g, b, a});
 }
-void glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
-void glHint(GLenum target, GLenum mode) { Record("glHint", {double(target), double(mode)}); }
-void glShadeModel(GLenum mode) { Record("glShadeModel", {double(mode)}); }
-void glCullFace(GLenum mode) { Record("glCullFace", {double(mode)}); }
-void glFrontFace(GLenum mode) { Record("glFrontFace", {double(mode)}); }
+void glClearDepth(GLclampd depth) {
+  Record("glClearDepth", {depth});
+}
+void glHint(GLenum target, GLenum mode) {
+  Record("glHint", {double(target), double(mode)});
+}
+void glShadeModel(GLenum mode) {
+  Record("glShadeModel", {double(mode)});
+}
+void glCullFace(GLenum mode) {
+  Record("glCullFace", {double(mode)});
+}
+void glFrontFace(GLenum mode) {
+  Record("glFrontFace", {double(mode)});
+}
 void glPolygonMode(GLenum face, GLenum mode) {
   Record("glPolygonMode", {double(face), double(mode)});
 }
@@ -422,7 +477,9 @@ void glLineWidth(GLfloat width) {
   Record("glLineWidth", {width});
   rec.state.lineWidth = width;
 }
-void glPointSize(GLfloat size) { Record("glPointSize", {size}); }
+void glPointSize(GLfloat size) {
+  Record("glPointSize", {size});
+}
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   Record("glViewport", {double(x), double(y), double(width), double(height)});
   rec.state.viewport = {x, y, width, height};
@@ -430,13 +487,17 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
   Record("glScissor", {double(x), double(y), double(width), double(height)});
 }
-void glFlush(void) { Record("glFlush", {}); }
-void glFinish(void) { Record("glFinish", {}); }
+void glFlush(void) {
+  Record("glFlush", {});
+}
+void glFinish(void) {
+  Record("glFinish", {});
+}
 GLenum glGetError(void) {
   Record("glGetError", {});
   return GL_NO_ERROR;
 }
-const GLubyte* glGetString(GLenum name) {
+const GLubyte *glGetString(GLenum name) {
   Record("glGetString", {double(name)});
   static const GLubyte kText[] = "vorlanix gl recorder";
   return kText;
@@ -450,12 +511,12 @@ void glLoadIdentity(void) {
   Record("glLoadIdentity", {});
   Top() = kIdentity;
 }
-void glLoadMatrixf(const GLfloat* m) {
+void glLoadMatrixf(const GLfloat *m) {
   Record("glLoadMatrixf", {});
   for (int i = 0; i < 16; ++i)
     Top()[i] = m[i];
 }
-void glMultMatrixf(const GLfloat* m) {
+void glMultMatrixf(const GLfloat *m) {
   Record("glMultMatrixf", {});
   GlMatrix b;
   for (int i = 0; i < 16; ++i)
@@ -496,7 +557,7 @@ void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdou
 }
 void glPushMatrix(void) {
   Record("glPushMatrix", {});
-  MatrixStack& s = Stack(rec.state.matrixMode);
+  MatrixStack &s = Stack(rec.state.matrixMode);
   if (s.depth < kMaxStack) {
     s.m[s.depth] = s.m[s.depth - 1];
     ++s.depth;
@@ -504,26 +565,26 @@ void glPushMatrix(void) {
 }
 void glPopMatrix(void) {
   Record("glPopMatrix", {});
-  MatrixStack& s = Stack(rec.state.matrixMode);
+  MatrixStack &s = Stack(rec.state.matrixMode);
   if (s.depth > 1)
     --s.depth;
 }
 
-void glGetFloatv(GLenum pname, GLfloat* params) {
+void glGetFloatv(GLenum pname, GLfloat *params) {
   Record("glGetFloatv", {double(pname)});
-  GLenum mode = pname == GL_PROJECTION_MATRIX ? GL_PROJECTION
-                : pname == GL_TEXTURE_MATRIX  ? GL_TEXTURE
+  GLenum mode = pname == GL_PROJECTION_MATRIX  ? GL_PROJECTION
+                : pname == GL_TEXTURE_MATRIX   ? GL_TEXTURE
                 : pname == GL_MODELVIEW_MATRIX ? GL_MODELVIEW
                                                : 0;
   if (mode) {
-    const GlMatrix& m = GlTopMatrix(mode);
+    const GlMatrix &m = GlTopMatrix(mode);
     for (int i = 0; i < 16; ++i)
       params[i] = static_cast<GLfloat>(m[i]);
   } else {
     params[0] = 0;
   }
 }
-void glGetIntegerv(GLenum pname, GLint* params) {
+void glGetIntegerv(GLenum pname, GLint *params) {
   Record("glGetIntegerv", {double(pname)});
   if (pname == GL_VIEWPORT) {
     for (int i = 0; i < 4; ++i)
@@ -535,12 +596,12 @@ void glGetIntegerv(GLenum pname, GLint* params) {
   }
 }
 
-void glGenTextures(GLsizei n, GLuint* textures) {
+void glGenTextures(GLsizei n, GLuint *textures) {
   Record("glGenTextures", {double(n)});
   for (GLsizei i = 0; i < n; ++i)
     textures[i] = rec.state.nextTextureName++;
 }
-void glDeleteTextures(GLsizei n, const GLuint* textures) {
+void glDeleteTextures(GLsizei n, const GLuint *textures) {
   (void)textures;
   Record("glDeleteTextures", {double(n)});
 }
@@ -564,25 +625,24 @@ void glTexEnvf(GLenum target, GLenum pname, GLfloat param) {
 void glPixelStorei(GLenum pname, GLint param) {
   Record("glPixelStorei", {double(pname), double(param)});
 }
-void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
-                  GLsizei height, GLint border, GLenum format, GLenum type,
-                  const GLvoid* pixels) {
-  GlCall* call = Record("glTexImage2D", {double(target), double(level), double(internalFormat),
-                                         double(width), double(height), double(border),
-                                         double(format), double(type)});
+void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                  GLint border, GLenum format, GLenum type, const GLvoid *pixels) {
+  GlCall *call =
+      Record("glTexImage2D", {double(target), double(level), double(internalFormat), double(width),
+                              double(height), double(border), double(format), double(type)});
   KeepPixels(call, width, height, format, type, pixels);
 }
 void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
-                     GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
-  GlCall* call =
+                     GLsizei height, GLenum format, GLenum type, const GLvoid *pixels) {
+  GlCall *call =
       Record("glTexSubImage2D", {double(target), double(level), double(xoffset), double(yoffset),
                                  double(width), double(height), double(format), double(type)});
   KeepPixels(call, width, height, format, type, pixels);
 }
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                  GLvoid* pixels) {
-  Record("glReadPixels", {double(x), double(y), double(width), double(height), double(format),
-                          double(type)});
+                  GLvoid *pixels) {
+  Record("glReadPixels",
+         {double(x), double(y), double(width), double(height), double(format), double(type)});
   if (pixels)
     std::memset(pixels, 0, PixelBytes(width, height, format, type));
 }
@@ -627,12 +687,11 @@ void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
-                        GLenum format, GLenum type, const void* data) {
-  GlCall* call = Record("gluBuild2DMipmaps", {double(target), double(internalFormat),
-                                              double(width), double(height), double(format),
-                                              double(type)});
+                        GLenum format, GLenum type, const void *data) {
+  GlCall *call = Record("gluBuild2DMipmaps", {double(target), double(internalFormat), double(width),
+                                              double(height), double(format), double(type)});
   KeepPixels(call, width, height, format, type, data);
   return 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -23,8 +23,8 @@
 #include <vector>
 
 struct GlCall {
-  std::string name;          // "glVertex3f", "gluPerspective", ...
-  std::vector<double> args;  // numeric arguments in order; pointers are left out
+  std::string name;         // "glVertex3f", "gluPerspective", ...
+  std::vector<double> args; // numeric arguments in order; pointers are left out
   // glTexImage2D, glTexSubImage2D, gluBuild2DMipmaps: a copy of the pixels handed over.
   std::vector<uint8_t> data;
   // glVertex*: the vertex after the model-view matrix (x, y, z) and after projection ×
@@ -34,12 +34,14 @@ struct GlCall {
 };
 
 // Compares name and arguments only (not data or transformed positions).
-bool operator==(const GlCall& a, const GlCall& b);
-inline bool operator!=(const GlCall& a, const GlCall& b) { return !(a == b); }
+bool operator==(const GlCall &a, const GlCall &b);
+inline bool operator!=(const GlCall &a, const GlCall &b) {
+  return !(a == b);
+}
 // "glBlendFunc(1, 1)": for messages and quick comparisons.
-std::string GlCallText(const GlCall& call);
+std::string GlCallText(const GlCall &call);
 // gtest prints calls through this.
-void PrintTo(const GlCall& call, std::ostream* os);
+void PrintTo(const GlCall &call, std::ostream *os);
 
 // An expected call: Gl("glEnable", {GL_BLEND}).
 GlCall Gl(std::string_view name, std::initializer_list<double> args = {});
@@ -50,9 +52,9 @@ void GlRecorderClear();
 void GlRecorderSetCountOnly(bool countOnly);
 
 // Calls made since the last clear (recording mode only for GlCalls).
-const std::vector<GlCall>& GlCalls();
-uint64_t GlCallCount();        // every call, in both modes
-uint64_t GlVertexCallCount();  // glVertex* calls, in both modes
+const std::vector<GlCall> &GlCalls();
+uint64_t GlCallCount();       // every call, in both modes
+uint64_t GlVertexCallCount(); // glVertex* calls, in both modes
 
 // Helpers over GlCalls().
 std::vector<GlCall> GlCallsNamed(std::string_view name);
@@ -78,12 +80,12 @@ struct GlRecorderState {
   GLenum beginMode = 0;
   GLuint nextTextureName = 1;
 };
-const GlRecorderState& GlState();
-bool GlIsOn(GLenum cap);  // the enable flag of `cap` (all off at start but GL_DITHER)
+const GlRecorderState &GlState();
+bool GlIsOn(GLenum cap); // the enable flag of `cap` (all off at start but GL_DITHER)
 
 // Column-major 4×4 matrix on top of the stack of GL_MODELVIEW, GL_PROJECTION or GL_TEXTURE.
 using GlMatrix = std::array<double, 16>;
-const GlMatrix& GlTopMatrix(GLenum mode);
-size_t GlStackDepth(GLenum mode);  // 1 when nothing is pushed
+const GlMatrix &GlTopMatrix(GLenum mode);
+size_t GlStackDepth(GLenum mode); // 1 when nothing is pushed
 // m × (x, y, z, 1).
-std::array<double, 4> GlApply(const GlMatrix& m, double x, double y, double z);
+std::array<double, 4> GlApply(const GlMatrix &m, double x, double y, double z);

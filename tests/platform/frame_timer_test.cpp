@@ -6,10 +6,12 @@
 namespace {
 
 uint32_t now = 0;
-uint32_t TestClock() { return now; }
+uint32_t TestClock() {
+  return now;
+}
 
 class FrameTimerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     TimerClock = TestClock;
     FrameTimer = FrameTimerState{};
@@ -25,7 +27,7 @@ TEST_F(FrameTimerTest, UnitsAreTheTotalDividedByTheTruncatedDivisor) {
   };
   // 12345 ms in total. 300 units per second divide by 3 (1000 div 300), not multiply by 0.3.
   const Case kCases[] = {{1, 12}, {100, 1234}, {1000, 12345}, {300, 4115}, {7, 86}};
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     FrameTimer = FrameTimerState{};
     now = 5000;
     StartFrameTimer();
@@ -73,8 +75,8 @@ TEST_F(FrameTimerTest, ASecondStartDropsTheIntervalButKeepsTheTotal) {
 TEST_F(FrameTimerTest, UnitsOutsideTheCallersRangeStayDefined) {
   StartFrameTimer();
   now += 2500;
-  EXPECT_EQ(GetElapsedTime(0), 2u);     // counted as whole seconds
-  EXPECT_EQ(GetElapsedTime(5000), 2500u);  // counted as milliseconds
+  EXPECT_EQ(GetElapsedTime(0), 2u);       // counted as whole seconds
+  EXPECT_EQ(GetElapsedTime(5000), 2500u); // counted as milliseconds
 }
 
-}  // namespace
+} // namespace

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <string>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 // A fresh folder with three seconds of silence as "vorlanix.mp3", made with lame.
 class MusicSdlTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     char folder[] = "/tmp/vx_music_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -27,7 +27,7 @@ class MusicSdlTest : public ::testing::Test {
     directory = folder;
   }
   // Seconds of silence encoded from raw 16-bit samples at the rate and channel count given.
-  static void MakeMusic(const char* rate, const char* mode, int bytes) {
+  static void MakeMusic(const char *rate, const char *mode, int bytes) {
     const std::string command = "head -c " + std::to_string(bytes) + " /dev/zero > s.raw && " +
                                 VX_LAME_PATH + std::string(" --quiet -r -s ") + rate +
                                 " --bitwidth 16 --signed --little-endian -m " + mode +
@@ -43,8 +43,7 @@ class MusicSdlTest : public ::testing::Test {
 std::string MusicSdlTest::directory;
 
 double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
@@ -52,12 +51,12 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
   StartMusic(-1, 44100, nullptr);
   // Without a sound card the position runs on the wall clock and the bounds are exact; a real
   // device moves it with its buffers, which may be a buffer or two off the clock.
-  const char* driver = SDL_GetCurrentAudioDriver();
+  const char *driver = SDL_GetCurrentAudioDriver();
   const bool dummy = driver && std::string(driver) == "dummy";
   const double slack = dummy ? 8 : 2 * 4096 + 8;
   EXPECT_EQ(GetMusicPosition(), 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(GetMusicPosition(), 0u);  // not playing yet
+  EXPECT_EQ(GetMusicPosition(), 0u); // not playing yet
   ASSERT_TRUE(PlayMusic());
 
   const double a0 = Seconds();
@@ -82,7 +81,7 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
   // Three seconds of music: the position stops at their end.
   std::this_thread::sleep_for(std::chrono::milliseconds(3200));
   const uint32_t end = GetMusicPosition();
-  EXPECT_LE(end, 3u * 176400 + 4608);  // the encoder's padding may add a frame
+  EXPECT_LE(end, 3u * 176400 + 4608); // the encoder's padding may add a frame
   EXPECT_GE(end, 3u * 176400);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(GetMusicPosition(), end);
@@ -90,7 +89,7 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
 }
 
 TEST_F(MusicSdlTest, AMonoFileAtAnotherRateIsPlayedAs44100HzStereo) {
-  MakeMusic("22.05", "m", 22050 * 2);  // one second
+  MakeMusic("22.05", "m", 22050 * 2); // one second
   StartMusic(-1, 44100, nullptr);
   ASSERT_TRUE(PlayMusic());
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));
@@ -112,4 +111,4 @@ TEST(MusicSdlDeathTest, AMissingFileEndsWithTheMessageAndExitCode1) {
       ::testing::ExitedWithCode(1), "BASS can't music load file\\.");
 }
 
-}  // namespace
+} // namespace

@@ -9,13 +9,13 @@
 namespace {
 
 class SetupDialogTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { ResetSetupDialog(); }
 };
 
 TEST_F(SetupDialogTest, EveryLabelNamesItsOwnMode) {
   for (int32_t i = 0; i < kVideoModeCount; ++i) {
-    const VideoModeEntry& e = VideoModeTable[i];
+    const VideoModeEntry &e = VideoModeTable[i];
     char label[32];
     std::snprintf(label, sizeof label, "%dx%d %dbit", e.width, e.height, e.colourBits);
     EXPECT_EQ(std::string(e.label), label) << i;
@@ -25,16 +25,16 @@ TEST_F(SetupDialogTest, EveryLabelNamesItsOwnMode) {
 
 TEST_F(SetupDialogTest, TheListIsSearchedInInsertionOrder) {
   struct Case {
-    const char* text;
+    const char *text;
     int32_t index;
   };
   const Case kCases[] = {
-      {"640x480 32bit", 9}, {"320x240 32bit", 6}, {"1024x768 16bit", 5},
-      {"640X480 32BIT", 9},  // the search ignores case
-      {"640x480", 3},        // and finds the first entry that begins with the text
+      {"640x480 32bit", 9},    {"320x240 32bit", 6},
+      {"1024x768 16bit", 5},   {"640X480 32BIT", 9}, // the search ignores case
+      {"640x480", 3}, // and finds the first entry that begins with the text
       {"1280x1024 32bit", -1},
   };
-  for (const Case& c : kCases)
+  for (const Case &c : kCases)
     EXPECT_EQ(FindVideoModeEntry(c.text), c.index) << c.text;
   EXPECT_EQ(FindVideoModeEntry(kPreselectedModeLabel), 9);
 }
@@ -46,13 +46,12 @@ TEST_F(SetupDialogTest, StartStoresTheChoice) {
     VideoMode expected;
   };
   const Case kCases[] = {
-      {true, 9, {640, 480, 32, true}},      // untouched
-      {false, 5, {1024, 768, 16, false}},
-      {true, 6, {320, 240, 32, true}},
-      {false, -1, {640, 480, 32, false}},   // no selection keeps the previous mode
-      {true, 12, {640, 480, 32, true}},     // nor does an index past the list
+      {true, 9, {640, 480, 32, true}}, // untouched
+      {false, 5, {1024, 768, 16, false}}, {true, 6, {320, 240, 32, true}},
+      {false, -1, {640, 480, 32, false}}, // no selection keeps the previous mode
+      {true, 12, {640, 480, 32, true}},   // nor does an index past the list
   };
-  for (const Case& c : kCases) {
+  for (const Case &c : kCases) {
     ResetSetupDialog();
     EXPECT_TRUE(SetupDialogCommand(kStartButtonId, c.fullscreen, c.index));
     EXPECT_TRUE(SetupFinished);
@@ -81,4 +80,4 @@ TEST_F(SetupDialogTest, OtherControlsFinishNothing) {
   EXPECT_TRUE(SelectedMode.fullscreen);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,9 @@
 namespace {
 
 int reports = 0;
-void CountReport() { ++reports; }
+void CountReport() {
+  ++reports;
+}
 
 // What the frame loop's pump does, with the quit message counted instead of ending the run.
 bool PumpUntilQuiet() {
@@ -37,7 +39,7 @@ void PushKey(SDL_Keycode key) {
 }
 
 class WindowSdlTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { window = OpenDemoWindow(320, 240, 16, false); }
   void SetUp() override {
     PumpUntilQuiet();
@@ -53,7 +55,7 @@ TEST_F(WindowSdlTest, OpensWithTheDrawableSizeViewportAndNoWaitForTheBlank) {
   ASSERT_NE(window, nullptr);
   int width = 0;
   int height = 0;
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &width, &height);
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window *>(window), &width, &height);
   EXPECT_EQ(width, 320);
   EXPECT_EQ(height, 240);
   GLint viewport[4] = {};
@@ -66,8 +68,8 @@ TEST_F(WindowSdlTest, OpensWithTheDrawableSizeViewportAndNoWaitForTheBlank) {
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
   EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-  EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_OPENGL);
-  const char* title = SDL_GetWindowTitle(static_cast<SDL_Window*>(window));
+  EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window *>(window)) & SDL_WINDOW_OPENGL);
+  const char *title = SDL_GetWindowTitle(static_cast<SDL_Window *>(window));
   EXPECT_STREQ(title, "qwill!tarnhouse");
 }
 
@@ -161,7 +163,7 @@ TEST_F(WindowSdlTest, ClosingTheWindowQuitsLikeEsc) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
   event.window.event = SDL_WINDOWEVENT_CLOSE;
-  event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window));
+  event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window *>(window));
   SDL_PushEvent(&event);
   EXPECT_TRUE(PumpUntilQuiet());
   EXPECT_TRUE(QuitRequested);
@@ -191,4 +193,4 @@ TEST_F(WindowSdlTest, ZClosingTwiceReleasesOnceAndShowsTheCursor) {
   EXPECT_TRUE(PumpUntilQuiet());
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@ struct CaptureSettings {
 
 // Creates the offscreen window and GL context (SDL's offscreen driver unless SDL_VIDEODRIVER
 // says otherwise) and sets the viewport. Returns false with a message on stderr.
-bool OpenCaptureContext(const CaptureSettings& settings);
+bool OpenCaptureContext(const CaptureSettings &settings);
 void CloseCaptureContext();
 
 // The position every read returns until the next SetCapturePosition.
@@ -26,7 +26,7 @@ void SetCaptureClock(uint32_t milliseconds);
 extern std::function<void()> CaptureFrameHook;
 
 // The picture drawn so far, top row first, width*height*3 bytes.
-void ReadCapturedFrame(std::vector<uint8_t>& rgb);
+void ReadCapturedFrame(std::vector<uint8_t> &rgb);
 
 // Bytes of music position per second: 16-bit stereo at 44100 Hz.
 constexpr uint32_t kBytesPerSecond = 176400;

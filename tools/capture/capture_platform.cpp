@@ -30,17 +30,19 @@ std::function<void()> CaptureFrameHook;
 
 namespace {
 
-SDL_Window* window = nullptr;
+SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 CaptureSettings current;
 uint32_t position = 0;
 uint32_t clockMillis = 0;
 
-uint32_t CaptureClock() { return clockMillis; }
+uint32_t CaptureClock() {
+  return clockMillis;
+}
 
-}  // namespace
+} // namespace
 
-bool OpenCaptureContext(const CaptureSettings& settings) {
+bool OpenCaptureContext(const CaptureSettings &settings) {
   current = settings;
   if (!SDL_getenv("SDL_VIDEODRIVER"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -86,10 +88,14 @@ void CloseCaptureContext() {
   SDL_Quit();
 }
 
-void SetCapturePosition(uint32_t p) { position = p; }
-void SetCaptureClock(uint32_t milliseconds) { clockMillis = milliseconds; }
+void SetCapturePosition(uint32_t p) {
+  position = p;
+}
+void SetCaptureClock(uint32_t milliseconds) {
+  clockMillis = milliseconds;
+}
 
-void ReadCapturedFrame(std::vector<uint8_t>& rgb) {
+void ReadCapturedFrame(std::vector<uint8_t> &rgb) {
   const size_t row = static_cast<size_t>(current.width) * 3;
   std::vector<uint8_t> bottomUp(row * current.height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -112,23 +118,35 @@ bool PresentFrame() {
   return true;
 }
 
-uint32_t GetMusicPosition() { return position; }
+uint32_t GetMusicPosition() {
+  return position;
+}
 
-void ShowFatalError(const char* text) {
+void ShowFatalError(const char *text) {
   std::fprintf(stderr, "vorlanix-capture: %s\n", text);
   std::exit(1);
 }
 
-DemoWindowHandle OpenDemoWindow(int32_t, int32_t, int32_t, bool) { return window; }
+DemoWindowHandle OpenDemoWindow(int32_t, int32_t, int32_t, bool) {
+  return window;
+}
 void CloseDemoWindow() {}
-bool PeekDemoMessage() { return false; }
-bool GetDemoMessage(DemoMessage* message) {
+bool PeekDemoMessage() {
+  return false;
+}
+bool GetDemoMessage(DemoMessage *message) {
   *message = DemoMessage{};
   return true;
 }
-void DispatchDemoMessage(const DemoMessage&) {}
-bool RunSetupDialog() { return true; }
+void DispatchDemoMessage(const DemoMessage &) {}
+bool RunSetupDialog() {
+  return true;
+}
 void StartMusic(int32_t, uint32_t, DemoWindowHandle) {}
-bool PlayMusic() { return true; }
+bool PlayMusic() {
+  return true;
+}
 void StopMusic() {}
-void EndProcess(int code) { std::exit(code); }
+void EndProcess(int code) {
+  std::exit(code);
+}

@@ -48,23 +48,30 @@ const char kUsage[] =
     "  --version    print the version\n";
 
 // A number that is the whole of `text`.
-bool ParseNumber(const std::string& text, double& value) {
-  char* end = nullptr;
+bool ParseNumber(const std::string &text, double &value) {
+  char *end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0' && std::isfinite(value);
 }
 
-void ParseOptions(int argc, char** argv, Options& o) {
+void ParseOptions(int argc, char **argv, Options &o) {
   ToolCommandLine line{"vorlanix-capture", kUsage, {}, {}};
   ParseToolCommandLine(line, argc, argv,
-                       {{"--data", true}, {"--size", true}, {"--fps", true}, {"--out", true},
-                        {"--video", true}, {"--sheet", true}, {"--columns", true},
-                        {"--from", true}, {"--to", true}, {"--at", true}});
+                       {{"--data", true},
+                        {"--size", true},
+                        {"--fps", true},
+                        {"--out", true},
+                        {"--video", true},
+                        {"--sheet", true},
+                        {"--columns", true},
+                        {"--from", true},
+                        {"--to", true},
+                        {"--at", true}});
   ToolExpectOperands(line, 0, 0);
-  for (const auto& option : line.options) {
-    const std::string& name = option.first;
-    const std::string& v = option.second;
-    const auto bad = [&](const char* expected) {
+  for (const auto &option : line.options) {
+    const std::string &name = option.first;
+    const std::string &v = option.second;
+    const auto bad = [&](const char *expected) {
       ToolUsageError(line, name + " " + v + ": expected " + expected);
     };
     double number = 0;
@@ -95,8 +102,10 @@ void ParseOptions(int argc, char** argv, Options& o) {
         pos = comma + 1;
       } while (pos <= v.size());
     } else {
-      (name == "--data" ? o.data : name == "--out" ? o.out : name == "--video" ? o.video : o.sheet) =
-          v;
+      (name == "--data"    ? o.data
+       : name == "--out"   ? o.out
+       : name == "--video" ? o.video
+                           : o.sheet) = v;
     }
   }
   if (!o.out.empty() + !o.video.empty() + !o.sheet.empty() != 1)
@@ -109,22 +118,22 @@ void ParseOptions(int argc, char** argv, Options& o) {
     ToolUsageError(line, "--to is before --from");
 }
 
-std::string FramePath(const std::string& dir, int64_t frame) {
+std::string FramePath(const std::string &dir, int64_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(frame));
   return dir + name;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   Options o;
   ParseOptions(argc, argv, o);
   // Paths given relative to where we were started stay valid after changing to the data.
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd))
     return 1;
-  auto absolute = [&](std::string& path) {
+  auto absolute = [&](std::string &path) {
     if (!path.empty() && path[0] != '/')
       path = std::string(cwd) + "/" + path;
   };
@@ -135,8 +144,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
     return 1;
   }
-  std::string music = std::string(o.data[0] == '/' ? "" : std::string(cwd) + "/") + o.data +
-                      "/vorlanix.mp3";
+  std::string music =
+      std::string(o.data[0] == '/' ? "" : std::string(cwd) + "/") + o.data + "/vorlanix.mp3";
 
   const int fps = o.settings.fps;
   // The run ends once the position passes its last threshold: capture up to just before.
@@ -161,16 +170,41 @@ int main(int argc, char** argv) {
   // No shell: the paths reach ffmpeg as they are (both absolute, so never taken for options).
   // An encoder that quits early makes the next write fail instead of ending us by SIGPIPE.
   VideoEncoder encoder;
-  std::FILE* ffmpeg = nullptr;
+  std::FILE *ffmpeg = nullptr;
   if (!o.video.empty()) {
     std::signal(SIGPIPE, SIG_IGN);
     char start[32];
     std::snprintf(start, sizeof start, "%.3f", static_cast<double>(first) / fps);
-    const std::vector<std::string> args = {
-        "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-        std::to_string(o.settings.width) + "x" + std::to_string(o.settings.height), "-r",
-        std::to_string(fps), "-i", "-", "-ss", start, "-i", music, "-map", "0:v", "-map", "1:a",
-        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", o.video};
+    const std::vector<std::string> args = {"-loglevel",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "rawvideo",
+                                           "-pix_fmt",
+                                           "rgb24",
+                                           "-s",
+                                           std::to_string(o.settings.width) + "x" +
+                                               std::to_string(o.settings.height),
+                                           "-r",
+                                           std::to_string(fps),
+                                           "-i",
+                                           "-",
+                                           "-ss",
+                                           start,
+                                           "-i",
+                                           music,
+                                           "-map",
+                                           "0:v",
+                                           "-map",
+                                           "1:a",
+                                           "-c:v",
+                                           "libx264",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-c:a",
+                                           "aac",
+                                           "-shortest",
+                                           o.video};
     if (!StartVideoEncoder("ffmpeg", args, encoder))
       return 1;
     ffmpeg = encoder.frames;

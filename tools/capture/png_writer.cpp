@@ -17,21 +17,21 @@ void MakeCrcTable() {
   }
 }
 
-uint32_t Crc(const uint8_t* data, size_t size, uint32_t crc = 0) {
+uint32_t Crc(const uint8_t *data, size_t size, uint32_t crc = 0) {
   crc = ~crc;
   for (size_t i = 0; i < size; ++i)
     crc = crcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+void PutU32(std::vector<uint8_t> &out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 24));
   out.push_back(static_cast<uint8_t>(v >> 16));
   out.push_back(static_cast<uint8_t>(v >> 8));
   out.push_back(static_cast<uint8_t>(v));
 }
 
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+void Chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &body) {
   PutU32(out, static_cast<uint32_t>(body.size()));
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -39,9 +39,9 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   PutU32(out, Crc(out.data() + start, out.size() - start));
 }
 
-}  // namespace
+} // namespace
 
-std::vector<uint8_t> EncodePng(const uint8_t* rgb, int width, int height) {
+std::vector<uint8_t> EncodePng(const uint8_t *rgb, int width, int height) {
   MakeCrcTable();
   // Filtered scanlines: filter byte 0 (none) in front of every row.
   const size_t rowBytes = static_cast<size_t>(width) * 3;
@@ -78,16 +78,16 @@ std::vector<uint8_t> EncodePng(const uint8_t* rgb, int width, int height) {
   std::vector<uint8_t> header;
   PutU32(header, static_cast<uint32_t>(width));
   PutU32(header, static_cast<uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive, no interlace
+  header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive, no interlace
   Chunk(png, "IHDR", header);
   Chunk(png, "IDAT", z);
   Chunk(png, "IEND", {});
   return png;
 }
 
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height) {
   std::vector<uint8_t> png = EncodePng(rgb, width, height);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE *f = std::fopen(path.c_str(), "wb");
   if (!f)
     return false;
   bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();

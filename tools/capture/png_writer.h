@@ -7,5 +7,5 @@
 #include <vector>
 
 // rgb holds height rows of width*3 bytes, the first row at the top of the picture.
-bool WritePng(const std::string& path, const uint8_t* rgb, int width, int height);
-std::vector<uint8_t> EncodePng(const uint8_t* rgb, int width, int height);
+bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height);
+std::vector<uint8_t> EncodePng(const uint8_t *rgb, int width, int height);

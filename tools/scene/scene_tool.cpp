@@ -23,16 +23,18 @@ const char kUsage[] =
     "  -h, --help             print this help\n"
     "      --version          print the version\n";
 
-const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
+const char *YesNo(bool flag) {
+  return flag ? "yes" : "no";
+}
 
-void PrintScene(const Scene& scene, const std::string& name) {
+void PrintScene(const Scene &scene, const std::string &name) {
   std::printf("%s\n", name.c_str());
   const int32_t segments = scene.trackLength >= 4 ? (scene.trackLength - 1) / 3 : 0;
   std::printf("track length %d (%d segment%s)\n", scene.trackLength, segments,
               segments == 1 ? "" : "s");
   std::printf("materials %d\n", scene.materialCount);
   for (size_t i = 0; i < scene.materials.size(); ++i) {
-    const SceneMaterial& m = scene.materials[i];
+    const SceneMaterial &m = scene.materials[i];
     std::printf("  %zu %-9s additive %g texture %u scale %g x %g\n", i, m.Name().c_str(),
                 double(m.additive), m.textureId, double(m.uScale), double(m.vScale));
   }
@@ -44,14 +46,14 @@ void PrintScene(const Scene& scene, const std::string& name) {
   bool any = false;
   int64_t vertices = 0, faces = 0;
   for (size_t i = 0; i < scene.objects.size(); ++i) {
-    const SceneObject& o = scene.objects[i];
-    std::printf("  %zu vertices %d faces %d material %d (%s) position %s trackB %s trackC %s\n",
-                i, o.vertexCount, o.faceCount, o.material,
+    const SceneObject &o = scene.objects[i];
+    std::printf("  %zu vertices %d faces %d material %d (%s) position %s trackB %s trackC %s\n", i,
+                o.vertexCount, o.faceCount, o.material,
                 scene.materials[size_t(o.material)].Name().c_str(), YesNo(o.hasPosition),
                 YesNo(o.hasTrackB), YesNo(o.hasTrackC));
     vertices += o.vertexCount;
     faces += o.faceCount;
-    for (const Vec3& v : *o.vertices) {
+    for (const Vec3 &v : *o.vertices) {
       if (!any) {
         lo = hi = v;
         any = true;
@@ -63,23 +65,23 @@ void PrintScene(const Scene& scene, const std::string& name) {
   std::printf("total vertices %lld faces %lld\n", static_cast<long long>(vertices),
               static_cast<long long>(faces));
   if (any)
-    std::printf("bounds (%g, %g, %g) .. (%g, %g, %g)\n", double(lo.x), double(lo.y),
-                double(lo.z), double(hi.x), double(hi.y), double(hi.z));
+    std::printf("bounds (%g, %g, %g) .. (%g, %g, %g)\n", double(lo.x), double(lo.y), double(lo.z),
+                double(hi.x), double(hi.y), double(hi.z));
   else
     std::printf("bounds none\n");
   std::printf("trailer 0x%08X\n", scene.trailer);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   ToolCommandLine line{"vorlanix-scene", kUsage, {}, {}};
   ParseToolCommandLine(line, argc, argv, {{"--archive", true}});
   ToolCommand(line, {"info"});
   ToolExpectOperands(line, 2, 2);
   const std::string file = line.operands[1];
   std::string archive;
-  for (const auto& option : line.options)
+  for (const auto &option : line.options)
     archive = option.second;
 
   InitEngineState();
