@@ -644,19 +644,23 @@ int32_t DecodeFast(Inflater &s, uint8_t *&outRef, uint8_t *const limit,
       }
     }
     const uint32_t length = TakeValue(entry, b);
-    entry = FollowSubtable(dist, dist[b.Peek(kDistBits)], b);
-    if (entry & kInvalid) {
-      result = kErrorBadZip;
-      break;
+    entry = dist[b.Peek(kDistBits)];
+    if (entry & (kSubtable | kInvalid)) { // one test for both rare kinds of distance entry
+      entry = FollowSubtable(dist, entry, b);
+      if (entry & kInvalid) {
+        result = kErrorBadZip;
+        break;
+      }
     }
     const uint32_t distance = TakeValue(entry, b);
+    // The next symbol's entry is looked up before the distance check and the copy, so that
+    // its load overlaps both.
+    entry = litlen[b.Peek(kLitlenBits)];
     // A distance before the first byte of output is invalid; nothing is read from there.
     if (distance > static_cast<size_t>(out - histBegin)) {
       result = kErrorBadZip;
       break;
     }
-    // The next symbol's entry is looked up before the copy, so the two overlap.
-    entry = litlen[b.Peek(kLitlenBits)];
     out = CopyMatch(out, distance, length);
   }
   s.bits = b;
