@@ -130,9 +130,22 @@ inline uint32_t MakeEntry(uint32_t symbol, uint32_t codeBits) {
 // is oversubscribed, or incomplete and that isn't allowed, or the table would not fit.
 bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8_t *lengths,
                 unsigned count, const uint32_t *symbols, bool incompleteAllowed) {
-  uint16_t lengthCount[16] = {};
-  for (unsigned i = 0; i < count; ++i)
-    lengthCount[lengths[i]]++;
+  // Counted in four histograms: runs of equal lengths would otherwise make each count wait
+  // for the one before.
+  uint16_t counts[4][16] = {};
+  unsigned i = 0;
+  for (; i + 4 <= count; i += 4) {
+    counts[0][lengths[i]]++;
+    counts[1][lengths[i + 1]]++;
+    counts[2][lengths[i + 2]]++;
+    counts[3][lengths[i + 3]]++;
+  }
+  for (; i < count; ++i)
+    counts[0][lengths[i]]++;
+  uint16_t lengthCount[16];
+  for (unsigned len = 0; len < 16; ++len)
+    lengthCount[len] =
+        static_cast<uint16_t>(counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len]);
   int32_t left = 1; // codes of the current length not yet taken
   unsigned maxLength = 0;
   for (unsigned len = 1; len <= 15; ++len) {
@@ -154,7 +167,7 @@ bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8
   for (unsigned len = 1; len < 15; ++len)
     offset[len + 1] = static_cast<uint16_t>(offset[len] + lengthCount[len]);
   uint16_t sorted[288];
-  for (unsigned i = 0; i < count; ++i) {
+  for (i = 0; i < count; ++i) {
     if (lengths[i] != 0)
       sorted[offset[lengths[i]]++] = static_cast<uint16_t>(i);
   }
@@ -631,19 +644,23 @@ int32_t DecodeFast(Inflater &s, uint8_t *&outRef, uint8_t *const limit,
       }
     }
     const uint32_t length = TakeValue(entry, b);
-    entry = FollowSubtable(dist, dist[b.Peek(kDistBits)], b);
-    if (entry & kInvalid) {
-      result = kErrorBadZip;
-      break;
+    entry = dist[b.Peek(kDistBits)];
+    if (entry & (kSubtable | kInvalid)) { // one test for both rare kinds of distance entry
+      entry = FollowSubtable(dist, entry, b);
+      if (entry & kInvalid) {
+        result = kErrorBadZip;
+        break;
+      }
     }
     const uint32_t distance = TakeValue(entry, b);
+    // The next symbol's entry is looked up before the distance check and the copy, so that
+    // its load overlaps both.
+    entry = litlen[b.Peek(kLitlenBits)];
     // A distance before the first byte of output is invalid; nothing is read from there.
     if (distance > static_cast<size_t>(out - histBegin)) {
       result = kErrorBadZip;
       break;
     }
-    // The next symbol's entry is looked up before the copy, so the two overlap.
-    entry = litlen[b.Peek(kLitlenBits)];
     out = CopyMatch(out, distance, length);
   }
   s.bits = b;
