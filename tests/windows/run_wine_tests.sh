@@ -13,6 +13,8 @@
 #
 # One Wine prefix serves every run (VX_WINEPREFIX, else wine.sh's default) and one Wine
 # session on one Xvfb display; each demo run gets its own PulseAudio server.
+# VX_WINE_FULL_RUN: 1 (the default) runs everything, 0 everything but the whole show, "only"
+# the whole show alone (it mostly waits on the music, so a caller can run it beside other work).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 linux=$(cd "$1" && pwd)
@@ -39,8 +41,11 @@ failures=0
 
 vx_wine_start || { echo "FAIL: no Wine session" >&2; exit 1; }
 
-echo "== Windows unit tests under Wine"
-(cd "$windows/win64" && ctest -L 'unit|windows' --output-on-failure -j2) || failures=$((failures + 1))
+full_run=${VX_WINE_FULL_RUN:-1}
+if [ "$full_run" != only ]; then
+  echo "== Windows unit tests under Wine"
+  (cd "$windows/win64" && ctest -L 'unit|windows' --output-on-failure -j2) || failures=$((failures + 1))
+fi
 
 banner=$'kvO v2.9\xe1 by wenk/qwill!tarnhouse\r\n\r\nselect a videomode\r\n\r\n'
 window_lines=$'vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\n'
@@ -264,22 +269,23 @@ music_scenario() {
   vx_pulse_stop
 }
 
-scenario music music_scenario
 exe64="$windows/win64/bin/vorlanix.exe"
-scenario win64_exit exit_scenario "$exe64"
-scenario win64_esc esc_scenario "$exe64"
-scenario win64_fullscreen_esc esc_scenario "$exe64" full
-scenario win64_missing_mp3 missing_mp3_scenario "$exe64"
-[ "${VX_WINE_FULL_RUN:-1}" = 1 ] && scenario win64_full_run full_run_scenario "$exe64"
-
 exe32="$windows/win32/bin/vorlanix.exe"
-# 32-bit Wine needs wine32:i386 and a kernel that runs 32-bit programs.
-if [ -f "$exe32" ] && /usr/lib/wine/wine --version > /dev/null 2>&1; then
-  scenario win32_exit exit_scenario "$exe32"
-  scenario win32_fullscreen_esc esc_scenario "$exe32" full
-else
-  echo "== 32-bit runs skipped: no 32-bit Wine here (wine32:i386, 32-bit kernel support)"
+if [ "$full_run" != only ]; then
+  scenario music music_scenario
+  scenario win64_exit exit_scenario "$exe64"
+  scenario win64_esc esc_scenario "$exe64"
+  scenario win64_fullscreen_esc esc_scenario "$exe64" full
+  scenario win64_missing_mp3 missing_mp3_scenario "$exe64"
+  # 32-bit Wine needs wine32:i386 and a kernel that runs 32-bit programs.
+  if [ -f "$exe32" ] && /usr/lib/wine/wine --version > /dev/null 2>&1; then
+    scenario win32_exit exit_scenario "$exe32"
+    scenario win32_fullscreen_esc esc_scenario "$exe32" full
+  else
+    echo "== 32-bit runs skipped: no 32-bit Wine here (wine32:i386, 32-bit kernel support)"
+  fi
 fi
+[ "$full_run" != 0 ] && scenario win64_full_run full_run_scenario "$exe64"
 
 [ "$failures" -eq 0 ] || { echo "$failures Wine test groups failed" >&2; exit 1; }
 echo "== all Wine tests passed"
