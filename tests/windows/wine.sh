@@ -30,7 +30,9 @@ vx_wine_setup() {
 vx_wine_start() {
   vx_wine_setup || return 1
   wineserver -p > /dev/null 2>&1 < /dev/null
-  env -u DISPLAY wine cmd /c exit > /dev/null 2>&1 < /dev/null
+  # On the caller's display: a session whose desktop started without one gives the first
+  # program that opens a dialog no window ("Failed: CreateDialog()").
+  wine cmd /c exit > /dev/null 2>&1 < /dev/null
   return 0
 }
 
