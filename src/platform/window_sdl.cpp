@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/picture_area.h"
 #include "platform/platform.h"
+#include "platform/process_memory.h"
 #include "platform/process_signals.h"
 
 #include <GL/gl.h>
@@ -251,6 +252,7 @@ bool PresentFrame() {
     FollowDrawableSize();
   }
   ++FrameCount;
+  ReturnFreedMemory(SDL_GetTicks64());
   // The loading display presents after every step without reading messages: a signal ends
   // the run here then.
   if (EndSignalPending())

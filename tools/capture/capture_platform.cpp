@@ -4,6 +4,7 @@
 
 #include "platform/frame_timer.h"
 #include "platform/platform.h"
+#include "platform/process_memory.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -113,6 +114,7 @@ void ReadCapturedFrame(std::vector<uint8_t> &rgb) {
 bool PresentFrame() {
   ++FrameCount;
   glFinish();
+  ReturnFreedMemory(SDL_GetTicks64());
   if (CaptureFrameHook)
     CaptureFrameHook();
   return true;
