@@ -1,5 +1,15 @@
 // Raw DEFLATE (RFC 1951) decoding of one byte range of a member, from its first byte.
 //
+// The decoder is a state machine over the blocks of the stream (Inflater::state):
+//   kBlockHeader   ReadBlockHeader reads the header: kStoredBlock or kHuffmanBlock next
+//   kStoredBlock   CopyStored copies the block's bytes
+//   kHuffmanBlock  DecodeFast or DecodeCareful decodes its symbols up to its end-of-block code
+//   kStreamEnd     the final block has ended; nothing after it is read
+// A block that ends leads to kBlockHeader, or to kStreamEnd after the final one. Run drives
+// the machine into an output buffer up to a limit and says how it stopped (Outcome): the
+// stream ended, the output is full (the caller makes room and runs it again: the state
+// resumes where it stopped), or an error code.
+//
 // Output goes either straight into the caller's buffer (a whole member from byte 0) or
 // through the 32 KB window, which is flushed 32 KB at a time into the wanted range. The
 // window buffer keeps the previous 32 KB in front of the one being filled, so a
@@ -17,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "archive/zfs.h"
 #include "archive/zfs_internal.h"
@@ -43,18 +54,58 @@ constexpr uint32_t kDirectMinimum = 4096;
 
 // ---- decoding tables ------------------------------------------------------------------------
 //
-// A table entry is 32 bits:
-//   bits 0-7    bits the entry takes from the input: its code's bits and the extra bits
-//   bits 8-11   its code's bits (the extra bits follow them)
-//   bits 12-14  kSubtable, kEndOfBlock or kInvalid
-//   bits 16-30  the value: a length or distance base, or where a sub-table starts
+// A table entry is 32 bits, read through the accessors of TableEntry:
+//   bits 0-7    InputBits: the bits the entry takes from the input, its code's bits and then
+//               the extra bits
+//   bits 8-11   CodeBits: its code's bits, where the extra bits start
+//   bits 12-14  the kind: kSubtable, kEndOfBlock or kInvalid
+//   bits 16-30  Value: a length or distance base or a code-length symbol
 //   bit 31      kLiteral, with the literal byte in bits 16-23
-// A sub-table pointer holds the main table's bits in 0-7 and the sub-table's in 8-11.
+// A sub-table pointer takes the main table's bits (InputBits) and then indexes the sub-table
+// at SubtableStart (bits 16-30) with the next SubtableBits (bits 8-11).
 constexpr uint32_t kSubtable = 0x1000;
 constexpr uint32_t kEndOfBlock = 0x2000;
 constexpr uint32_t kInvalid = 0x4000;
-constexpr uint32_t kExceptional = kSubtable | kEndOfBlock | kInvalid;
 constexpr uint32_t kLiteral = 0x80000000u;
+
+struct TableEntry {
+  uint32_t raw;
+
+  bool IsLiteral() const { return (raw & kLiteral) != 0; }
+  // A sub-table pointer, the end of the block or an invalid code: one test for the rare
+  // kinds. (Distance tables hold no end of block.)
+  bool IsExceptional() const { return (raw & (kSubtable | kEndOfBlock | kInvalid)) != 0; }
+  bool IsSubtable() const { return (raw & kSubtable) != 0; }
+  bool IsEndOfBlock() const { return (raw & kEndOfBlock) != 0; }
+  bool IsInvalid() const { return (raw & kInvalid) != 0; }
+  uint32_t InputBits() const { return raw & 0xFF; }
+  uint32_t CodeBits() const { return (raw >> 8) & 0xF; }
+  uint32_t Value() const { return raw >> 16; }
+  uint8_t Literal() const { return static_cast<uint8_t>(raw >> 16); }
+  uint32_t SubtableStart() const { return raw >> 16; }
+  uint32_t SubtableBits() const { return (raw >> 8) & 0xF; }
+};
+// Tables are arrays of plain words, not cleared when allocated.
+static_assert(sizeof(TableEntry) == 4 && std::is_trivial_v<TableEntry>, "a table entry is a word");
+
+// A symbol's part of its entries, before its code is known: kind or value, and the number of
+// extra bits in bits 0-7.
+constexpr TableEntry LiteralSymbol(uint32_t byte) {
+  return {kLiteral | (byte << 16)};
+}
+constexpr TableEntry ValueSymbol(uint32_t value, uint32_t extraBits) {
+  return {(value << 16) | extraBits};
+}
+constexpr TableEntry kEndOfBlockEntry{kEndOfBlock};
+constexpr TableEntry kInvalidEntry{kInvalid};
+
+// The entry of a code of codeBits bits for `symbol`.
+inline TableEntry CodeEntry(TableEntry symbol, uint32_t codeBits) {
+  return {(symbol.raw & 0xFFFFF000u) | (codeBits << 8) | (codeBits + (symbol.raw & 0xFF))};
+}
+inline TableEntry SubtablePointer(size_t start, uint32_t subBits, uint32_t rootBits) {
+  return {(static_cast<uint32_t>(start) << 16) | kSubtable | (subBits << 8) | rootBits};
+}
 
 constexpr unsigned kLitlenBits = 11;
 constexpr unsigned kDistBits = 8;
@@ -66,11 +117,11 @@ constexpr unsigned kPrecodeBits = 7;
 constexpr size_t kLitlenTableSize = 2048 + 144 * 16;
 constexpr size_t kDistTableSize = 256 + 32 * 128;
 
-// Per-symbol part of an entry: value << 16 | flags | extra bits.
+// Every symbol's part of its entries.
 struct SymbolTables {
-  uint32_t litlen[288];
-  uint32_t dist[32];
-  uint32_t precode[19];
+  TableEntry litlen[288];
+  TableEntry dist[32];
+  TableEntry precode[19];
   constexpr SymbolTables() : litlen(), dist(), precode() {
     constexpr uint16_t lengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -83,16 +134,16 @@ struct SymbolTables {
     constexpr uint8_t distExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
     for (uint32_t i = 0; i < 256; ++i)
-      litlen[i] = kLiteral | (i << 16);
-    litlen[256] = kEndOfBlock;
+      litlen[i] = LiteralSymbol(i);
+    litlen[256] = kEndOfBlockEntry;
     for (uint32_t i = 0; i < 29; ++i)
-      litlen[257 + i] = (uint32_t{lengthBase[i]} << 16) | lengthExtra[i];
-    litlen[286] = litlen[287] = kInvalid; // in the fixed code, but never valid
+      litlen[257 + i] = ValueSymbol(lengthBase[i], lengthExtra[i]);
+    litlen[286] = litlen[287] = kInvalidEntry; // in the fixed code, but never valid
     for (uint32_t i = 0; i < 30; ++i)
-      dist[i] = (uint32_t{distBase[i]} << 16) | distExtra[i];
-    dist[30] = dist[31] = kInvalid;
+      dist[i] = ValueSymbol(distBase[i], distExtra[i]);
+    dist[30] = dist[31] = kInvalidEntry;
     for (uint32_t i = 0; i < 19; ++i)
-      precode[i] = i << 16;
+      precode[i] = ValueSymbol(i, 0);
   }
 };
 constexpr SymbolTables kSymbols;
@@ -120,16 +171,12 @@ inline uint32_t ReverseCode(uint32_t code, unsigned length) {
          (16 - length);
 }
 
-inline uint32_t MakeEntry(uint32_t symbol, uint32_t codeBits) {
-  return (symbol & 0xFFFFF000u) | (codeBits << 8) | (codeBits + (symbol & 0xFF));
-}
-
 // The decoding table of the canonical Huffman code with `count` code lengths: a main table
 // of 2^rootBits entries, indexed by the next rootBits input bits, and after it a sub-table
 // for each group of longer codes that share their first rootBits bits. False when the code
 // is oversubscribed, or incomplete and that isn't allowed, or the table would not fit.
-bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8_t *lengths,
-                unsigned count, const uint32_t *symbols, bool incompleteAllowed) {
+bool BuildTable(TableEntry *table, size_t capacity, unsigned rootBits, const uint8_t *lengths,
+                unsigned count, const TableEntry *symbols, bool incompleteAllowed) {
   // Counted in four histograms: runs of equal lengths would otherwise make each count wait
   // for the one before.
   uint16_t counts[4][16] = {};
@@ -176,13 +223,13 @@ bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8
   // table is filled as it grows: the codes of each length go into the first 2^len entries,
   // which are then doubled for the next length. Entries no code reaches (in an incomplete
   // code) stay invalid.
-  table[0] = table[1] = kInvalid;
+  table[0] = table[1] = kInvalidEntry;
   size_t filled = 2;
   unsigned next = 0; // in sorted
   uint32_t code = 0;
   for (unsigned len = 1; len <= rootBits; ++len) {
     for (unsigned n = lengthCount[len]; n > 0; --n, ++code)
-      table[ReverseCode(code, len)] = MakeEntry(symbols[sorted[next++]], len);
+      table[ReverseCode(code, len)] = CodeEntry(symbols[sorted[next++]], len);
     code <<= 1;
     if (len < rootBits) {
       memcpy(table + filled, table, filled * sizeof *table);
@@ -214,13 +261,12 @@ bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8
         used += size;
         if (left > 0) { // only an incomplete code leaves entries unfilled
           for (size_t i = 0; i < size; ++i)
-            table[subStart + i] = kInvalid;
+            table[subStart + i] = kInvalidEntry;
         }
-        table[prefix] =
-            (static_cast<uint32_t>(subStart) << 16) | kSubtable | (subBits << 8) | rootBits;
+        table[prefix] = SubtablePointer(subStart, subBits, rootBits);
         subPrefix = prefix;
       }
-      const uint32_t entry = MakeEntry(symbols[sorted[next++]], len - rootBits);
+      const TableEntry entry = CodeEntry(symbols[sorted[next++]], len - rootBits);
       for (uint32_t i = reversed >> rootBits; i < (1u << subBits); i += 1u << (len - rootBits))
         table[subStart + i] = entry;
     }
@@ -232,8 +278,8 @@ bool BuildTable(uint32_t *table, size_t capacity, unsigned rootBits, const uint8
 // The tables of fixed Huffman blocks, built once. Both codes are complete and fit their main
 // tables.
 struct FixedTables {
-  uint32_t litlen[1u << kLitlenBits];
-  uint32_t dist[1u << kDistBits];
+  TableEntry litlen[1u << kLitlenBits];
+  TableEntry dist[1u << kDistBits];
   FixedTables() {
     uint8_t lengths[288 + 32];
     memset(lengths, 8, 144);
@@ -267,7 +313,8 @@ inline void Store64(uint8_t *p, uint64_t v) {
 }
 
 // The input as bits, first bit lowest. The bits of buf from `count` up are a copy of the
-// start of the unread bytes, or zero.
+// start of the unread bytes, or zero. Every refill adds whole bytes, so the bits taken so far
+// and `count` add up to whole bytes.
 struct BitReader {
   uint64_t buf;
   uint32_t count;     // valid bits in buf, at most 63
@@ -294,15 +341,29 @@ struct BitReader {
   }
 };
 
-enum BlockState : uint8_t { kBlockHeader, kBlockStored, kBlockHuffman };
-constexpr int kRunDone = 0;  // the final block has ended
-constexpr int kRunLimit = 1; // the output limit was reached; call again after making room
+// Where the decoder is in the stream.
+enum BlockState : uint8_t {
+  kBlockHeader,  // the next bits are a block header
+  kStoredBlock,  // storedLeft bytes of a stored block are still to copy
+  kHuffmanBlock, // the next bits are a symbol of litlenTable
+  kStreamEnd,    // the final block has ended
+};
+
+// How a run of the decoder stopped.
+struct Outcome {
+  enum Kind : uint8_t {
+    kDone,       // the final block has ended
+    kOutputFull, // the output reached its limit: make room and run again
+    kFailed,     // the stream is malformed or ran out
+  } kind;
+  int32_t error; // kFailed: kErrorBadZip or kErrorInflateRead; otherwise 0
+};
 
 // Everything one call needs; allocated per call and not cleared, the window included.
 struct Inflater {
   BitReader bits;
-  const uint32_t *litlenTable; // the current block's: the fixed ones or litlen and dist below
-  const uint32_t *distTable;
+  const TableEntry *litlenTable; // the current block's: the fixed ones or litlen and dist below
+  const TableEntry *distTable;
   int fd;
   uint64_t dataOffset;
   uint64_t fetched;    // bytes read from the file so far
@@ -310,12 +371,12 @@ struct Inflater {
   bool endOfInput;
   uint32_t overrun; // zero bytes fed after the input ended
   BlockState state;
-  bool finalBlock;
+  bool finalBlock; // the current block's header said it is the last
   uint32_t storedLeft;
-  uint32_t litlen[kLitlenTableSize];
-  uint32_t dist[kDistTableSize];
-  uint32_t precode[1u << kPrecodeBits];
-  uint8_t original[kSegment + kOutSlack]; // the caller's bytes ahead of the output
+  TableEntry litlen[kLitlenTableSize];
+  TableEntry dist[kDistTableSize];
+  TableEntry precode[1u << kPrecodeBits];
+  uint8_t saved[kSegment + kOutSlack]; // the caller's bytes ahead of the output
   uint8_t input[kInputKeep + kInputSize];
   uint8_t window[2 * kWindowSize + kOutSlack];
 };
@@ -381,6 +442,10 @@ inline bool NeedBits(Inflater &s, uint32_t n) {
 }
 
 // ---- block headers --------------------------------------------------------------------------
+//
+// The steps of the state machine, here and below, return 0 when they stop without a fault
+// (their header or block done, the output at its limit, or the input where the other Huffman
+// loop takes over: Run then looks at the state again), or an error code.
 
 int32_t ReadDynamicHeader(Inflater &s) {
   BitReader &b = s.bits;
@@ -406,9 +471,9 @@ int32_t ReadDynamicHeader(Inflater &s) {
   while (n < total) {
     if (!NeedBits(s, 14)) // a code-length code of up to 7 bits and 7 extra bits
       return kErrorInflateRead;
-    const uint32_t entry = s.precode[b.Peek(kPrecodeBits)];
-    b.Drop(entry & 0xFF);
-    const uint32_t symbol = entry >> 16;
+    const TableEntry entry = s.precode[b.Peek(kPrecodeBits)];
+    b.Drop(entry.InputBits());
+    const uint32_t symbol = entry.Value();
     if (symbol < 16) {
       lengths[n++] = static_cast<uint8_t>(symbol);
       continue;
@@ -452,44 +517,62 @@ int32_t ReadBlockHeader(Inflater &s) {
   s.finalBlock = b.Take(1) != 0;
   const uint32_t type = b.Take(2);
   if (type == 0) {
-    b.Drop(b.count & 7); // to the byte boundary
+    // To the byte boundary: refills add whole bytes, so the bits left over from the last byte
+    // taken are the count's lowest three. The bit buffer then holds whole bytes only, and
+    // keeps doing so through the stored block.
+    b.Drop(b.count & 7);
     if (!NeedBits(s, 32))
       return kErrorInflateRead;
     const uint32_t length = b.Take(16);
     if (b.Take(16) != (~length & 0xFFFF))
       return kErrorBadZip;
     s.storedLeft = length;
-    s.state = kBlockStored;
+    s.state = kStoredBlock;
     return 0;
   }
   if (type == 1) {
     s.litlenTable = Fixed().litlen;
     s.distTable = Fixed().dist;
-    s.state = kBlockHuffman;
+    s.state = kHuffmanBlock;
     return 0;
   }
   if (type == 2) {
     const int32_t code = ReadDynamicHeader(s);
     if (code == 0)
-      s.state = kBlockHuffman;
+      s.state = kHuffmanBlock;
     return code;
   }
   return kErrorBadZip;
 }
 
+// After a block's last symbol or byte: the next block's header, or the end of the stream.
+inline void EndBlock(Inflater &s) {
+  s.state = s.finalBlock ? kStreamEnd : kBlockHeader;
+}
+
 // ---- stored blocks --------------------------------------------------------------------------
 
+// Copies the stored block's bytes to out, up to limit. They come in order from two places:
+// first the whole bytes in the bit buffer (its count is a multiple of 8 all through the
+// block), then the input buffer from b.in on. The bit buffer is empty before the input
+// buffer is read, and stays so. Either way the bit reader is left as the next header
+// expects: a block that ends within the bit buffer's bytes leaves the rest there, one that
+// reaches the input buffer leaves no bits and buf zero.
 int32_t CopyStored(Inflater &s, uint8_t *&out, uint8_t *const limit) {
   BitReader &b = s.bits;
   while (s.storedLeft > 0) {
     if (out >= limit)
       return 0;
-    if (b.count >= 8) { // whole bytes already in the bit buffer come first
+    if (b.count >= 8) {
       *out++ = static_cast<uint8_t>(b.Take(8));
       s.storedLeft--;
       continue;
     }
-    b.buf = 0; // drop the copies of unread bytes: they are copied from the buffer below
+    // count is 0 here. buf's bits are copies of bytes from b.in on, which are copied from
+    // the input buffer below: a refill would OR them in again over the wrong bytes.
+    b.buf = 0;
+    // Only an empty input buffer is fetched into, so nothing unread needs keeping, and a
+    // fetch that succeeds brings at least one byte: every turn copies something.
     if (b.in == b.end && !Fetch(s))
       return kErrorInflateRead;
     size_t n = b.Unread();
@@ -502,7 +585,7 @@ int32_t CopyStored(Inflater &s, uint8_t *&out, uint8_t *const limit) {
     b.in += n;
     s.storedLeft -= static_cast<uint32_t>(n);
   }
-  s.state = kBlockHeader;
+  EndBlock(s);
   return 0;
 }
 
@@ -510,20 +593,26 @@ int32_t CopyStored(Inflater &s, uint8_t *&out, uint8_t *const limit) {
 
 // The entry of the next code: `entry` from the main table, or the one in the sub-table it
 // points to, whose main-table bits are then taken.
-inline uint32_t FollowSubtable(const uint32_t *table, uint32_t entry, BitReader &b) {
-  if (entry & kSubtable) {
-    b.Drop(entry & 0xFF);
-    entry = table[(entry >> 16) + b.Peek((entry >> 8) & 0xF)];
+inline TableEntry FollowSubtable(const TableEntry *table, TableEntry entry, BitReader &b) {
+  if (entry.IsSubtable()) {
+    b.Drop(entry.InputBits());
+    entry = table[entry.SubtableStart() + b.Peek(entry.SubtableBits())];
   }
   return entry;
 }
 
 // Takes a length or distance entry's bits; returns its base plus the extra bits that follow
 // its code.
-inline uint32_t TakeValue(uint32_t entry, BitReader &b) {
-  const uint32_t bits = b.Peek(entry & 0xFF);
-  b.Drop(entry & 0xFF);
-  return (entry >> 16) + (bits >> ((entry >> 8) & 0xF));
+inline uint32_t TakeValue(TableEntry entry, BitReader &b) {
+  const uint32_t bits = b.Peek(entry.InputBits());
+  b.Drop(entry.InputBits());
+  return entry.Value() + (bits >> entry.CodeBits());
+}
+
+// Takes a literal entry's bits and writes its byte.
+inline void TakeLiteral(TableEntry entry, BitReader &b, uint8_t *&out) {
+  b.Drop(entry.InputBits());
+  *out++ = entry.Literal();
 }
 
 // For a repeating pattern of period d under 16 bytes: the step between stores of 16 bytes of
@@ -598,56 +687,52 @@ inline uint8_t *CopyMatch(uint8_t *out, uint32_t distance, uint32_t length) {
 // Returns 0 when it stops (the block may have ended) or an error code.
 int32_t DecodeFast(Inflater &s, uint8_t *&outRef, uint8_t *const limit,
                    const uint8_t *const histBegin) {
-  const uint32_t *const litlen = s.litlenTable;
-  const uint32_t *const dist = s.distTable;
+  const TableEntry *const litlen = s.litlenTable;
+  const TableEntry *const dist = s.distTable;
   BitReader b = s.bits; // a copy the compiler can keep in registers
   uint8_t *out = outRef;
   int32_t result = 0;
   const uint8_t *const inFastEnd = b.end - kFastInput;
   b.RefillWord();
-  uint32_t entry = litlen[b.Peek(kLitlenBits)];
+  TableEntry entry = litlen[b.Peek(kLitlenBits)];
   while (b.in <= inFastEnd && out < limit) {
     // The refill comes before the entry is used, so it runs while the entry loads.
     b.RefillWord();
-    if (entry & kLiteral) {
-      b.Drop(entry & 0xFF);
-      *out++ = static_cast<uint8_t>(entry >> 16);
+    if (entry.IsLiteral()) {
+      TakeLiteral(entry, b, out);
       entry = litlen[b.Peek(kLitlenBits)];
-      if (entry & kLiteral) {
-        b.Drop(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
+      if (entry.IsLiteral()) {
+        TakeLiteral(entry, b, out);
         entry = litlen[b.Peek(kLitlenBits)];
-        if (entry & kLiteral) {
-          b.Drop(entry & 0xFF);
-          *out++ = static_cast<uint8_t>(entry >> 16);
+        if (entry.IsLiteral()) {
+          TakeLiteral(entry, b, out);
           entry = litlen[b.Peek(kLitlenBits)];
         }
       }
       continue;
     }
-    if (entry & kExceptional) {
+    if (entry.IsExceptional()) {
       entry = FollowSubtable(litlen, entry, b);
-      if (entry & kLiteral) {
-        b.Drop(entry & 0xFF);
-        *out++ = static_cast<uint8_t>(entry >> 16);
+      if (entry.IsLiteral()) {
+        TakeLiteral(entry, b, out);
         entry = litlen[b.Peek(kLitlenBits)];
         continue;
       }
-      if (entry & kEndOfBlock) {
-        b.Drop(entry & 0xFF);
-        s.state = kBlockHeader;
+      if (entry.IsEndOfBlock()) {
+        b.Drop(entry.InputBits());
+        EndBlock(s);
         break;
       }
-      if (entry & kInvalid) {
+      if (entry.IsInvalid()) {
         result = kErrorBadZip;
         break;
       }
     }
     const uint32_t length = TakeValue(entry, b);
     entry = dist[b.Peek(kDistBits)];
-    if (entry & (kSubtable | kInvalid)) { // one test for both rare kinds of distance entry
+    if (entry.IsExceptional()) { // a sub-table pointer or an invalid code
       entry = FollowSubtable(dist, entry, b);
-      if (entry & kInvalid) {
+      if (entry.IsInvalid()) {
         result = kErrorBadZip;
         break;
       }
@@ -679,20 +764,19 @@ int32_t DecodeCareful(Inflater &s, uint8_t *&out, uint8_t *const limit,
     // 48 bits hold the longest symbol: a length and a distance with their extra bits.
     if (b.count < 48 && !RefillCareful(s))
       return kErrorInflateRead;
-    uint32_t entry = FollowSubtable(s.litlenTable, s.litlenTable[b.Peek(kLitlenBits)], b);
-    if (entry & kLiteral) {
-      b.Drop(entry & 0xFF);
-      *out++ = static_cast<uint8_t>(entry >> 16);
-    } else if (entry & kEndOfBlock) {
-      b.Drop(entry & 0xFF);
-      s.state = kBlockHeader;
+    TableEntry entry = FollowSubtable(s.litlenTable, s.litlenTable[b.Peek(kLitlenBits)], b);
+    if (entry.IsLiteral()) {
+      TakeLiteral(entry, b, out);
+    } else if (entry.IsEndOfBlock()) {
+      b.Drop(entry.InputBits());
+      EndBlock(s);
       return 0;
-    } else if (entry & kInvalid) {
+    } else if (entry.IsInvalid()) {
       return kErrorBadZip;
     } else {
       const uint32_t length = TakeValue(entry, b);
       entry = FollowSubtable(s.distTable, s.distTable[b.Peek(kDistBits)], b);
-      if (entry & kInvalid)
+      if (entry.IsInvalid())
         return kErrorBadZip;
       const uint32_t distance = TakeValue(entry, b);
       if (distance > static_cast<size_t>(out - histBegin))
@@ -706,22 +790,21 @@ int32_t DecodeCareful(Inflater &s, uint8_t *&out, uint8_t *const limit,
   return 0;
 }
 
-// Decodes into out until the final block ends (kRunDone), out reaches limit (kRunLimit;
-// out may then lie up to kMaxMatch bytes past it) or an error code. Every byte from
-// histBegin up to out is history that a distance may reach; out + kOutSlack past limit is
-// writable.
-int Run(Inflater &s, uint8_t *&out, uint8_t *const limit, const uint8_t *const histBegin) {
+// Runs the state machine into out until the final block has ended, out reaches limit (out
+// may then lie up to kMaxMatch bytes past it) or an error. Every byte from histBegin up to
+// out is history that a distance may reach; out + kOutSlack past limit is writable.
+Outcome Run(Inflater &s, uint8_t *&out, uint8_t *const limit, const uint8_t *const histBegin) {
   for (;;) {
-    if (s.state == kBlockHeader && s.finalBlock)
-      return kRunDone;
+    if (s.state == kStreamEnd)
+      return {Outcome::kDone, 0};
     // The limit comes before the next block header: a range that is complete there needs
     // nothing after it.
     if (out >= limit)
-      return kRunLimit;
+      return {Outcome::kOutputFull, 0};
     int32_t code;
     if (s.state == kBlockHeader)
       code = ReadBlockHeader(s);
-    else if (s.state == kBlockStored)
+    else if (s.state == kStoredBlock)
       code = CopyStored(s, out, limit);
     else if (s.bits.Unread() >= kFastInput)
       code = DecodeFast(s, out, limit, histBegin);
@@ -730,43 +813,52 @@ int Run(Inflater &s, uint8_t *&out, uint8_t *const limit, const uint8_t *const h
     // Whatever stopped the decoder, bits taken from after the end of the input mean the
     // compressed data ran out.
     if (PaddingConsumed(s))
-      return kErrorInflateRead;
+      return {Outcome::kFailed, kErrorInflateRead};
     if (code != 0)
-      return code;
+      return {Outcome::kFailed, code};
   }
 }
 
 // Decodes the member from its start straight into the caller's buffer, which is then the
-// output and the history, up to kOutSlack bytes before count. It goes in segments: before
-// each, `original` takes the caller's bytes from the output position to the furthest the
-// segment can write, so that whatever the word copies leave past the last byte can be put
-// back. Returns kRunLimit with `produced` set when the rest is for the window, else the
-// result (done, or an error).
-int DecodeIntoCaller(Inflater &s, uint8_t *dest, uint32_t count, uint64_t &produced) {
+// output and the history, up to kOutSlack bytes before count so that every write stays in
+// the buffer. The word copies write past the output's end; when the stream ends early, the
+// bytes there must be the caller's own again. So it decodes in segments of up to kSegment bytes,
+// and `saved` keeps the caller's bytes from the output's end to the furthest a segment can
+// write. Returns kOutputFull with `produced` set when the rest is for the window, else how
+// decoding ended.
+Outcome DecodeIntoCaller(Inflater &s, uint8_t *dest, uint32_t count, uint64_t &produced) {
   uint8_t *out = dest;
   uint8_t *const directEnd = dest + count - kOutSlack;
-  size_t savedFrom = 0, savedTo = 0; // original[] holds dest[savedFrom, savedTo)
-  int result;
+  // Between segments: dest[0, out) is output; saved[] holds the caller's bytes of
+  // dest[savedFrom, savedTo), with savedFrom <= out < savedTo once a segment has run; nothing
+  // at or past savedTo has been written.
+  size_t savedFrom = 0, savedTo = 0;
+  Outcome outcome;
   for (;;) {
     // A segment may end up to a match past its limit, so out may lie past directEnd.
     const size_t left = out < directEnd ? static_cast<size_t>(directEnd - out) : 0;
     uint8_t *limit = left > kSegment ? out + kSegment : directEnd;
+    // The segment writes only dest[from, to): a symbol that starts before limit ends, with
+    // its copy's overshoot, within kOutSlack past it. The limit only grows, so to >= savedTo.
     size_t from = static_cast<size_t>(out - dest);
     size_t to = static_cast<size_t>(limit - dest) + kOutSlack;
-    size_t kept = savedTo > from ? savedTo - from : 0; // written over already: keep ours
-    memmove(s.original, s.original + (from - savedFrom), kept);
-    memcpy(s.original + kept, dest + from + kept, to - from - kept);
+    // dest[from, savedTo) may hold an earlier segment's overshoot: the caller's bytes there
+    // are the saved ones. Those past savedTo are still in dest.
+    size_t kept = savedTo > from ? savedTo - from : 0;
+    memmove(s.saved, s.saved + (from - savedFrom), kept);
+    memcpy(s.saved + kept, dest + from + kept, to - from - kept);
     savedFrom = from;
     savedTo = to;
-    result = Run(s, out, limit, dest);
-    if (result != kRunLimit || limit == directEnd)
+    outcome = Run(s, out, limit, dest);
+    if (outcome.kind != Outcome::kOutputFull || limit == directEnd)
       break;
   }
+  // Whatever stopped it, the bytes past the output are the caller's again.
   size_t at = static_cast<size_t>(out - dest);
   if (at < savedTo)
-    memcpy(out, s.original + (at - savedFrom), savedTo - at);
+    memcpy(out, s.saved + (at - savedFrom), savedTo - at);
   produced = at;
-  return result;
+  return outcome;
 }
 
 // Copies the part of the window chunk at output position chunkStart that the range wants.
@@ -795,9 +887,9 @@ int32_t DecodeThroughWindow(Inflater &s, uint64_t produced, uint32_t skip, uint3
     memcpy(out - history, dest + (produced - history), history);
   const uint8_t *histBegin = out - history;
   for (;;) {
-    int result = Run(s, out, fillEnd, histBegin);
-    if (result != kRunDone && result != kRunLimit)
-      return result;
+    const Outcome outcome = Run(s, out, fillEnd, histBegin);
+    if (outcome.kind == Outcome::kFailed)
+      return outcome.error;
     while (out >= fillEnd) {
       Deliver(fillStart, chunkStart, kWindowSize, skip, rangeEnd, dest);
       // A range that ends inside this window is complete; one that ends exactly at its end
@@ -810,7 +902,7 @@ int32_t DecodeThroughWindow(Inflater &s, uint64_t produced, uint32_t skip, uint3
                                                                           : s.window;
       chunkStart += kWindowSize;
     }
-    if (result == kRunDone) {
+    if (outcome.kind == Outcome::kDone) {
       Deliver(fillStart, chunkStart, static_cast<uint64_t>(out - fillStart), skip, rangeEnd, dest);
       return 0;
     }
@@ -842,9 +934,9 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
 
   uint64_t produced = 0;
   if (skip == 0 && count >= kDirectMinimum) {
-    const int result = DecodeIntoCaller(s, dest, count, produced);
-    if (result != kRunLimit)
-      return result;
+    const Outcome outcome = DecodeIntoCaller(s, dest, count, produced);
+    if (outcome.kind != Outcome::kOutputFull)
+      return outcome.error;
   }
   return DecodeThroughWindow(s, produced, skip, count, dest);
 }
