@@ -13,6 +13,14 @@ void ToolUsageError(const ToolCommandLine &line, const std::string &what) {
   std::exit(2);
 }
 
+void ToolRequireWholeName(const ToolCommandLine &line, const std::string &name) {
+  if (name.size() <= 255)
+    return;
+  std::fprintf(stderr, "%s: %s: longer than 255 bytes, the most the archive file system takes\n",
+               line.program, name.c_str());
+  std::exit(1);
+}
+
 void ToolExpectOperands(const ToolCommandLine &line, size_t least, size_t most) {
   if (line.operands.size() < least)
     ToolUsageError(line, "missing argument");

@@ -83,6 +83,8 @@ int main(int argc, char **argv) {
   std::string archive;
   for (const auto &option : line.options)
     archive = option.second;
+  ToolRequireWholeName(line, file);
+  ToolRequireWholeName(line, archive);
 
   InitEngineState();
   if (!archive.empty()) {
