@@ -1,6 +1,5 @@
 #include "tools/capture/png_writer.h"
-
-#include <cstdio>
+#include "tools/common/whole_file.h"
 
 namespace {
 
@@ -85,11 +84,8 @@ std::vector<uint8_t> EncodePng(const uint8_t *rgb, int width, int height) {
   return png;
 }
 
-bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height) {
-  std::vector<uint8_t> png = EncodePng(rgb, width, height);
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height,
+              std::string *error) {
+  const std::vector<uint8_t> png = EncodePng(rgb, width, height);
+  return WriteWholeFile(path, png.data(), png.size(), error);
 }
