@@ -96,5 +96,5 @@ int main(int argc, char **argv) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("done in %.1f s\n", seconds);
-  return 0;
+  return ToolFinishOutput(line, 0);
 }

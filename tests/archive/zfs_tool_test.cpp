@@ -121,6 +121,22 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
   }
 }
 
+// Output that standard output cannot take (a full disk) is a failure that says so, not a
+// success with nothing written.
+TEST(ZfsTool, OutputThatCannotBeWrittenFailsWithTheReason) {
+  vxtest::TempDir dir;
+  vxtest::ZipBuilder zip;
+  zip.Add("flares.dat", vxtest::ToBytes("archived"), 0);
+  zip.Finish();
+  dir.Write("a.yip", zip.bytes);
+  for (const char *args : {"list a.yip >/dev/full", "cat a.yip flares.dat >/dev/full"}) {
+    SCOPED_TRACE(args);
+    Result r = RunTool(args, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  }
+}
+
 // A name longer than the 255 bytes the archive file system takes is refused: cut, it would
 // name another file, and here that file is there (a good archive, a loose file).
 TEST(ZfsTool, NamesLongerThan255BytesAreRefusedNotCut) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# vorlanix-capture tells the truth: times past the show and sizes that do not fit are usage
-# errors (exit 2) that write nothing; every other failure exits 1 with a line saying why, and
+# vorlanix-capture tells the truth: times past the show and sizes that do not fit (a number
+# past what an int holds, a contact sheet over 16384 pixels either way) are usage errors
+# (exit 2) that write nothing; every other failure exits 1 with a line saying why, and
 # leaves no cut file (a full file system, a missing folder, an encoder that quits or is killed);
 # a current folder whose path is longer than the system's 4096 bytes is no failure at all.
 set -uo pipefail
@@ -40,6 +41,7 @@ done << 'TABLE'
 --sheet s.png --at 1 --size 16x4294967312|--size 16x4294967312: expected WIDTHxHEIGHT
 --sheet s.png --at 1 --size -16x16|--size -16x16: expected WIDTHxHEIGHT
 --sheet s.png --at 1 --size 16x16x16|--size 16x16x16: expected WIDTHxHEIGHT
+--sheet s.png --at 1,2,3,4,5 --size 4096x4096 --columns 5|the sheet would be 20504x4104 pixels, more than 16384 either way
 TABLE
 
 # The show's last instant is still in it.

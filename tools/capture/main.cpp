@@ -83,6 +83,18 @@ bool ParseSize(const std::string &text, int &width, int &height) {
   return true;
 }
 
+constexpr int kSheetGap = 4;
+constexpr int64_t kSheetMost = 16384;
+
+// A contact sheet's size: the frames side by side, o.columns to a row, kSheetGap apart.
+void SheetSize(const Options &o, int64_t &width, int64_t &height) {
+  const int64_t count = static_cast<int64_t>(o.at.size());
+  const int64_t cols = std::min<int64_t>(o.columns, count);
+  const int64_t rows = (count + cols - 1) / cols;
+  width = cols * o.settings.width + (cols + 1) * kSheetGap;
+  height = rows * o.settings.height + (rows + 1) * kSheetGap;
+}
+
 // The show's end as the usage error gives it, never above the real end.
 std::string ShowEndText() {
   char text[32];
@@ -145,6 +157,15 @@ void ParseOptions(int argc, char **argv, Options &o) {
     ToolUsageError(line, "give one of --out, --video and --sheet");
   if (!o.sheet.empty() && o.at.empty())
     ToolUsageError(line, "--sheet needs --at");
+  if (!o.sheet.empty()) {
+    // The sheet and a copy of each of its frames are held in memory at once.
+    int64_t width = 0, height = 0;
+    SheetSize(o, width, height);
+    if (std::max(width, height) > kSheetMost)
+      ToolUsageError(line, "the sheet would be " + std::to_string(width) + "x" +
+                               std::to_string(height) + " pixels, more than " +
+                               std::to_string(kSheetMost) + " either way");
+  }
   if (o.sheet.empty() && o.to < 0)
     ToolUsageError(line, "--out and --video need --to");
   if (o.sheet.empty() && o.to < o.from)
@@ -159,6 +180,25 @@ std::string Extension(const std::string &path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
     return "";
   return path.substr(dot);
+}
+
+// The frames side by side on a dark ground, as SheetSize lays them out.
+bool WriteSheet(const Options &o, const std::vector<std::vector<uint8_t>> &images,
+                std::string *error) {
+  int64_t sw = 0, sh = 0;
+  SheetSize(o, sw, sh);
+  const int w = o.settings.width, h = o.settings.height;
+  const int cols = std::min<int>(o.columns, static_cast<int>(images.size()));
+  std::vector<uint8_t> sheet(static_cast<size_t>(sw * sh * 3), 24);
+  for (size_t k = 0; k < images.size(); ++k) {
+    const int64_t x0 = kSheetGap + static_cast<int64_t>(k % cols) * (w + kSheetGap);
+    const int64_t y0 = kSheetGap + static_cast<int64_t>(k / cols) * (h + kSheetGap);
+    for (int y = 0; y < h; ++y)
+      std::copy(images[k].begin() + static_cast<size_t>(y) * w * 3,
+                images[k].begin() + static_cast<size_t>(y + 1) * w * 3,
+                sheet.begin() + static_cast<size_t>((y0 + y) * sw + x0) * 3);
+  }
+  return WritePng(o.sheet, sheet.data(), static_cast<int>(sw), static_cast<int>(sh), error);
 }
 
 std::string FramePath(const std::string &dir, int64_t frame) {
@@ -178,6 +218,11 @@ int main(int argc, char **argv) {
   if (startFolder < 0) {
     std::fprintf(stderr, "vorlanix-capture: cannot open the current folder: %s\n",
                  std::strerror(errno));
+    return 1;
+  }
+  const int dataFolder = open(o.data.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dataFolder < 0) {
+    std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
     return 1;
   }
 
@@ -205,7 +250,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (chdir(o.data.c_str()) != 0) {
+  if (fchdir(dataFolder) != 0) {
     std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
     return 1;
   }
@@ -317,26 +362,12 @@ int main(int argc, char **argv) {
       failed = true;
     }
   }
-  if (!o.sheet.empty() && !failed) {
-    const int cols = std::min<int>(o.columns, static_cast<int>(sheetImages.size()));
-    const int rows = (static_cast<int>(sheetImages.size()) + cols - 1) / cols;
-    const int gap = 4;
-    const int sw = cols * w + (cols + 1) * gap, sh = rows * h + (rows + 1) * gap;
-    std::vector<uint8_t> sheet(static_cast<size_t>(sw) * sh * 3, 24);
-    for (size_t k = 0; k < sheetImages.size(); ++k) {
-      const int x0 = gap + static_cast<int>(k % cols) * (w + gap);
-      const int y0 = gap + static_cast<int>(k / cols) * (h + gap);
-      for (int y = 0; y < h; ++y)
-        std::copy(sheetImages[k].begin() + static_cast<size_t>(y) * w * 3,
-                  sheetImages[k].begin() + static_cast<size_t>(y + 1) * w * 3,
-                  sheet.begin() + (static_cast<size_t>(y0 + y) * sw + x0) * 3);
-    }
-    if (!WritePng(o.sheet, sheet.data(), sw, sh, &error)) {
-      std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
-      failed = true;
-    }
+  if (!o.sheet.empty() && !failed && !WriteSheet(o, sheetImages, &error)) {
+    std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
+    failed = true;
   }
   CloseCaptureContext();
   close(startFolder);
+  close(dataFolder);
   return failed ? 1 : 0;
 }

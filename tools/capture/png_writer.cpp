@@ -1,6 +1,8 @@
 #include "tools/capture/png_writer.h"
 #include "tools/common/whole_file.h"
 
+#include <new>
+
 namespace {
 
 uint32_t crcTable[256];
@@ -86,6 +88,13 @@ std::vector<uint8_t> EncodePng(const uint8_t *rgb, int width, int height) {
 
 bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height,
               std::string *error) {
-  const std::vector<uint8_t> png = EncodePng(rgb, width, height);
+  std::vector<uint8_t> png;
+  try {
+    png = EncodePng(rgb, width, height);
+  } catch (const std::bad_alloc &) {
+    *error = path + ": not enough memory to encode " + std::to_string(width) + "x" +
+             std::to_string(height) + " pixels";
+    return false;
+  }
   return WriteWholeFile(path, png.data(), png.size(), error);
 }

@@ -1,5 +1,6 @@
 #include "tools/common/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,17 @@ void ToolRequireWholeName(const ToolCommandLine &line, const std::string &name) 
   std::fprintf(stderr, "%s: %s: longer than 255 bytes, the most the archive file system takes\n",
                line.program, name.c_str());
   std::exit(1);
+}
+
+int ToolFinishOutput(const ToolCommandLine &line, int code) {
+  const bool failed = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool unclosed = std::fclose(stdout) != 0;
+  if (!failed && !unclosed)
+    return code;
+  std::fprintf(stderr, "%s: standard output: %s\n", line.program,
+               errno != 0 ? std::strerror(errno) : "a write failed");
+  return code == 0 ? 1 : code;
 }
 
 void ToolExpectOperands(const ToolCommandLine &line, size_t least, size_t most) {

@@ -41,5 +41,10 @@ std::string ToolCommand(const ToolCommandLine &line, const std::vector<std::stri
 // another file.
 void ToolRequireWholeName(const ToolCommandLine &line, const std::string &name);
 
+// The exit code once the program is done: when standard output could not take everything
+// written to it (a full disk, a failing close), a success becomes exit 1 with the reason on
+// stderr. Closes standard output.
+int ToolFinishOutput(const ToolCommandLine &line, int code);
+
 // The project's version, from the build.
 const char *ToolVersion();

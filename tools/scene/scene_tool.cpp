@@ -102,5 +102,5 @@ int main(int argc, char **argv) {
     return 1;
   }
   PrintScene(scene, file);
-  return 0;
+  return ToolFinishOutput(line, 0);
 }

@@ -128,7 +128,6 @@ int main(int argc, char **argv) {
   ToolExpectOperands(line, list ? 2 : 3, list ? 2 : 3);
   for (size_t i = 1; i < args.size(); ++i)
     ToolRequireWholeName(line, args[i]);
-  if (list)
-    return List(args[1].c_str());
-  return Cat(args[1].c_str(), args[2].c_str());
+  return ToolFinishOutput(line,
+                          list ? List(args[1].c_str()) : Cat(args[1].c_str(), args[2].c_str()));
 }
