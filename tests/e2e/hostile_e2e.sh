@@ -15,11 +15,15 @@ work=$(mktemp -d)
 pid=
 session=
 source "$servers/xorg.sh"
+# The live processes of the run's session (one that has ended but is not reaped yet is gone).
+alive_in_session() {
+  ps -o pid=,stat= -s "$session" 2> /dev/null | awk '$2 !~ /^Z/ {print $1}'
+}
 # Whatever of a run is left (after a failure) goes by its session, which the run started.
 end_session() {
   [ -n "$session" ] || return 0
   local left
-  left=$(pgrep -s "$session")
+  left=$(alive_in_session)
   [ -n "$left" ] && kill -9 $left 2> /dev/null
   session=
 }
@@ -118,11 +122,11 @@ while IFS='|' read -r case_name setup caption message signal; do
   fi
   # What the run leaves: its processes (a box process would stay in its session) and windows.
   for _ in $(seq 50); do
-    [ -z "$(pgrep -s "$session")" ] && [ -z "$(window_id "$caption")" ] &&
+    [ -z "$(alive_in_session)" ] && [ -z "$(window_id "$caption")" ] &&
       [ -z "$(window_id 'qwill!tarnhouse')" ] && break
     sleep 0.1
   done
-  [ -z "$(pgrep -s "$session")" ] || fail "processes left after SIG$signal: $(pgrep -s "$session")"
+  [ -z "$(alive_in_session)" ] || fail "processes left after SIG$signal: $(alive_in_session)"
   [ -z "$(window_id "$caption")" ] || fail "the box is still shown after SIG$signal"
   [ -z "$(window_id 'qwill!tarnhouse')" ] || fail "the demo window is left after SIG$signal"
   session=
