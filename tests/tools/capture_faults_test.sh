@@ -96,8 +96,9 @@ if unshare -m true 2> /dev/null; then
     for file in $(cat "$work/left"); do
       case "$file" in
         filler) ;;
-        frame*.png) [ "$(identify -format '%wx%h' "$work/run/full/$file" 2>/dev/null)" != "" ] ||
-                      fail "a cut frame $file is left" ;;
+        # A whole PNG ends with its IEND chunk.
+        frame*.png) [ "$(tail -c 8 "$work/run/full/$file" | od -An -tx1 | tr -d ' \n')" = \
+                      49454e44ae426082 ] || fail "a cut frame $file is left" ;;
         *) fail "${what%%|*}: $file is left" ;;
       esac
     done
