@@ -5,23 +5,14 @@
 #include "content/dataset.h"
 #include "content/soundtrack.h"
 #include "tools/common/command_line.h"
+#include "tools/common/whole_file.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
-
-bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 bool MakeFolder(const std::string &path) {
   std::error_code ec;
@@ -90,9 +81,8 @@ int main(int argc, char **argv) {
 
   if (!looseDir.empty()) {
     for (const Member &m : members)
-      if (!WriteFile(looseDir + "/" + m.name, m.bytes)) {
-        std::fprintf(stderr, "vorlanix-content: %s/%s: cannot write: %s\n", looseDir.c_str(),
-                     m.name.c_str(), std::strerror(errno));
+      if (!WriteWholeFile(looseDir + "/" + m.name, m.bytes.data(), m.bytes.size(), &error)) {
+        std::fprintf(stderr, "vorlanix-content: %s\n", error.c_str());
         return 1;
       }
   }
@@ -106,5 +96,5 @@ int main(int argc, char **argv) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("done in %.1f s\n", seconds);
-  return 0;
+  return ToolFinishOutput(line, 0);
 }

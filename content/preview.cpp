@@ -12,7 +12,6 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +35,8 @@ int main(int argc, char **argv) {
   ParseToolCommandLine(line, argc, argv, {});
   ToolExpectOperands(line, 5, static_cast<size_t>(argc));
   const std::vector<std::string> &args = line.operands;
+  ToolRequireWholeName(line, args[0]);
+  ToolRequireWholeName(line, args[1]);
   const std::string mode = args[2];
   if (mode != "loading" && mode != "white" && mode != "plain")
     ToolUsageError(line, "unknown mode " + mode);
@@ -102,9 +103,10 @@ int main(int argc, char **argv) {
         sheet[(static_cast<size_t>(y) * w * count + static_cast<size_t>(i) * w) * 3 + x] =
             frame[static_cast<size_t>(h - 1 - y) * w * 3 + x];
   }
-  bool ok = WritePpm(args[3], sheet, w * count, h);
+  std::string fault;
+  bool ok = WritePpm(args[3], sheet, w * count, h, &fault);
   if (!ok)
-    std::fprintf(stderr, "%s: cannot write: %s\n", args[3].c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vorlanix-content-preview: %s\n", fault.c_str());
   SDL_Quit();
   return ok ? 0 : 1;
 }

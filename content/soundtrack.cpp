@@ -1,11 +1,11 @@
 #include "content/soundtrack.h"
+#include "tools/common/whole_file.h"
 
 #include <mpg123.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #ifdef VX_HAVE_MUSIC
@@ -57,24 +57,25 @@ bool WriteSoundtrack(const std::string &path, std::string *error) {
       *error = "cannot make the soundtrack: " + why;
     return false;
   }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
-    if (!out) {
-      if (error)
-        *error = path + ": cannot write: " + std::strerror(errno);
-      return false;
-    }
-  }
-  int64_t length = DecodedLength(path, error);
-  if (length < 0)
+  // The file takes its name only once it is complete and decodes to a long enough show.
+  int64_t length = -1;
+  const auto check = [&](const std::string &written, std::string *reason) {
+    std::string fault;
+    length = DecodedLength(written, &fault);
+    if (length >= 0 && static_cast<uint64_t>(length) <= kShowEndBytes)
+      fault = written + ": decodes to " + std::to_string(length) +
+              " bytes, the show needs more than " + std::to_string(kShowEndBytes);
+    if (fault.empty())
+      return true;
+    // Told by the name the file was to have.
+    if (fault.compare(0, written.size(), written) == 0)
+      fault.replace(0, written.size(), path);
+    if (reason)
+      *reason = fault;
     return false;
-  if (static_cast<uint64_t>(length) <= kShowEndBytes) {
-    if (error)
-      *error = path + ": decodes to " + std::to_string(length) +
-               " bytes, the show needs more than " + std::to_string(kShowEndBytes);
+  };
+  if (!WriteWholeFile(path, mp3.data(), mp3.size(), error, check))
     return false;
-  }
   std::printf("%s: %zu bytes, decodes to %lld bytes\n", path.c_str(), mp3.size(),
               static_cast<long long>(length));
   return true;

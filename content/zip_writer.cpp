@@ -1,11 +1,14 @@
-// The archive through libzip. Written to a real file, libzip goes back and fills in each
-// local header's sizes and CRC, so no data descriptors follow the members: the program's
-// archive reader walks the local headers and needs the sizes there.
+// The archive through libzip. It goes back and fills in each local header's sizes and CRC, so
+// no data descriptors follow the members: the program's archive reader walks the local headers
+// and needs the sizes there.
 #include "content/dataset.h"
+#include "tools/common/whole_file.h"
 
 #include <zip.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -18,20 +21,24 @@ std::string ZipError(zip_t *zip) {
   return zip_error_strerror(zip_get_error(zip));
 }
 
-} // namespace
-
-bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error) {
-  std::remove(path.c_str());
-  int code = 0;
-  zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+// The archive is made in memory and written as one file: a failed write leaves no half archive.
+// The memory source is seekable, so libzip still fills in each local header afterwards.
+bool BuildArchive(const std::vector<Member> &members, std::vector<uint8_t> &bytes,
+                  std::string *error) {
+  zip_error_t code;
+  zip_error_init(&code);
+  zip_source_t *memory = zip_source_buffer_create(nullptr, 0, 0, &code);
+  zip_t *zip = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &code) : nullptr;
   if (!zip) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
     if (error)
-      *error = path + ": cannot create the archive: " + zip_error_strerror(&e);
-    zip_error_fini(&e);
+      *error = std::string("cannot create the archive: ") + zip_error_strerror(&code);
+    zip_error_fini(&code);
+    if (memory)
+      zip_source_free(memory);
     return false;
   }
+  zip_error_fini(&code);
+  zip_source_keep(memory); // the bytes are read from it after zip_close
   for (const Member &m : members) {
     // The buffers outlive zip_close, which is when libzip reads them.
     zip_source_t *src = zip_source_buffer(zip, m.bytes.data(), m.bytes.size(), 0);
@@ -40,8 +47,9 @@ bool WriteArchive(const std::string &path, const std::vector<Member> &members, s
       if (src)
         zip_source_free(src);
       if (error)
-        *error = path + ": cannot add " + m.name + ": " + ZipError(zip);
+        *error = "cannot add " + m.name + ": " + ZipError(zip);
       zip_discard(zip);
+      zip_source_free(memory);
       return false;
     }
     zip_uint64_t i = static_cast<zip_uint64_t>(index);
@@ -50,16 +58,43 @@ bool WriteArchive(const std::string &path, const std::vector<Member> &members, s
         zip_file_set_dostime(zip, i, kDosTime, kDosDate, 0) != 0 ||
         zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, 0100644u << 16) != 0) {
       if (error)
-        *error = path + ": cannot set up " + m.name + ": " + ZipError(zip);
+        *error = "cannot set up " + m.name + ": " + ZipError(zip);
       zip_discard(zip);
+      zip_source_free(memory);
       return false;
     }
   }
   if (zip_close(zip) != 0) {
     if (error)
-      *error = path + ": cannot write the archive: " + ZipError(zip);
+      *error = "cannot make the archive: " + ZipError(zip);
     zip_discard(zip);
+    zip_source_free(memory);
     return false;
   }
-  return true;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  bool read = zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+              zip_source_open(memory) == 0;
+  if (read) {
+    bytes.resize(static_cast<size_t>(stat.size));
+    read = zip_source_read(memory, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+    zip_source_close(memory);
+  }
+  if (!read && error)
+    *error = std::string("cannot read the archive back: ") +
+             zip_error_strerror(zip_source_error(memory));
+  zip_source_free(memory);
+  return read;
+}
+
+} // namespace
+
+bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error) {
+  std::vector<uint8_t> bytes;
+  if (!BuildArchive(members, bytes, error)) {
+    if (error)
+      *error = path + ": " + *error;
+    return false;
+  }
+  return WriteWholeFile(path, bytes.data(), bytes.size(), error);
 }

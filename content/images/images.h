@@ -41,6 +41,8 @@ std::vector<uint8_t> MakeLogo();
 // size x size: the logo's first letter in the logo's light, for the program's icon.
 std::vector<uint8_t> MakeLogoIcon(int size);
 
-// Writes the bytes as a binary PPM (P6) to look at; false if the file cannot be written
-// or the buffer does not hold width*height*3 bytes.
-bool WritePpm(const std::string &path, const std::vector<uint8_t> &rgb, int width, int height);
+// Writes the bytes as a binary PPM (P6) to look at, whole or not at all; false (with *error
+// naming the file) if the file cannot be written or the buffer does not hold width*height*3
+// bytes.
+bool WritePpm(const std::string &path, const std::vector<uint8_t> &rgb, int width, int height,
+              std::string *error = nullptr);

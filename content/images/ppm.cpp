@@ -2,15 +2,27 @@
 #include <string>
 
 #include "content/images/images.h"
+#include "tools/common/whole_file.h"
 
-bool WritePpm(const std::string &path, const std::vector<uint8_t> &rgb, int width, int height) {
+bool WritePpm(const std::string &path, const std::vector<uint8_t> &rgb, int width, int height,
+              std::string *error) {
   if (width <= 0 || height <= 0 ||
-      rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+      rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    if (error)
+      *error = path + ": " + std::to_string(rgb.size()) + " bytes are no " + std::to_string(width) +
+               "x" + std::to_string(height) + " picture";
     return false;
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f)
+  }
+  const std::string header =
+      "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  PendingFile file;
+  if (!BeginWholeFile(path, file, error))
     return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-  const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-  return std::fclose(f) == 0 && ok;
+  if (!WriteToWholeFile(file, reinterpret_cast<const uint8_t *>(header.data()), header.size(),
+                        error) ||
+      !WriteToWholeFile(file, rgb.data(), rgb.size(), error)) {
+    AbandonWholeFile(file);
+    return false;
+  }
+  return FinishWholeFile(file, error);
 }

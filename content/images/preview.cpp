@@ -1,8 +1,6 @@
 // Writes every picture as a PPM into a folder, to look at them without running the demo.
 // Usage: vx-images-preview OUTDIR [material names...]
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "content/images/images.h"
@@ -25,10 +23,10 @@ int main(int argc, char **argv) {
   ToolExpectOperands(line, 1, static_cast<size_t>(argc));
   const std::string dir = line.operands[0] + "/";
   const auto write = [&](const std::string &name, const std::vector<uint8_t> &rgb, int w, int h) {
-    if (WritePpm(dir + name, rgb, w, h))
+    std::string error;
+    if (WritePpm(dir + name, rgb, w, h, &error))
       return true;
-    std::fprintf(stderr, "vx-images-preview: %s%s: cannot write: %s\n", dir.c_str(), name.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "vx-images-preview: %s\n", error.c_str());
     return false;
   };
   bool ok = write("lens2.ppm", MakeLensFlare(), 256, 256) &&

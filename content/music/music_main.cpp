@@ -2,21 +2,12 @@
 // (16-bit little-endian stereo, 44100 Hz) for listening checks.
 #include "content/music/music.h"
 #include "tools/common/command_line.h"
+#include "tools/common/whole_file.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-bool WriteFile(const char *path, const void *data, size_t size) {
-  FILE *f = std::fopen(path, "wb");
-  if (!f)
-    return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
 
 const char kUsage[] =
     "usage: vorlanix-music OUT.mp3 [OUT.raw]\n"
@@ -45,10 +36,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "vorlanix-music: %s\n", error.c_str());
     return 1;
   }
-  const auto write = [](const char *path, const void *data, size_t size) {
-    if (WriteFile(path, data, size))
+  const auto write = [&error](const char *path, const void *data, size_t size) {
+    if (WriteWholeFile(path, static_cast<const uint8_t *>(data), size, &error))
       return true;
-    std::fprintf(stderr, "vorlanix-music: %s: cannot write: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "vorlanix-music: %s\n", error.c_str());
     return false;
   };
   if (!write(mp3Path, mp3.data(), mp3.size()) ||

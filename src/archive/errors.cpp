@@ -66,6 +66,8 @@ const char *zfsErrorText(int32_t code) {
     return "Compression method not supported";
   case kErrorBadRecordSize:
     return "Invalid record size or record count";
+  case kErrorNotRegularFile:
+    return "Not a regular file";
   default:
     return "Unknown error";
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ constexpr int32_t kErrorUnsupportedMethod = 264;
 // zfsReset with a record size below 1, or a zfsBlockRead whose count is negative or whose
 // byte count does not fit 32 bits: nothing is opened or read.
 constexpr int32_t kErrorBadRecordSize = 265;
+// An archive that is a pipe, a device or a socket: reading one could block, or never end.
+constexpr int32_t kErrorNotRegularFile = 266;
 
 // The system's file errors become these codes in the file access layer (zfs_files.h).
 
@@ -61,6 +64,7 @@ struct DataArchive {
 
 extern DataArchive *ArchiveList;
 
+// A path longer than 255 bytes is refused with 3 (path not found), never cut to another file.
 DataArchive *zfsOpenArchive(std::string_view path);
 // Unregisters every archive, closing its file and freeing its members. The demo never
 // does this; tools, tests and the fuzzer do between archives.
@@ -115,6 +119,10 @@ int32_t InflateRange(int fd, uint32_t dataOffset, uint32_t compressedSize, uint3
 
 // ---- loading helpers ---------------------------------------------------------------------
 void OpenDataArchive(std::string_view name);
+// What went wrong with the archive the last OpenDataArchive registered, as a line that names
+// it ("vorlanix.yip: not a ZIP archive (...)"); empty when it opened and its whole directory
+// was read.
+std::string DataArchiveFault();
 // The whole file (disk or member) in a new block; empty when it can't be opened. The vector
 // carries the size, so callers can check it against what their format needs.
 std::vector<uint8_t> LoadPackedMember(std::string_view name);

@@ -17,8 +17,8 @@ bool zfsIsLooseFile(const char *name);
 // handles left, 5 refused, and so on.
 int32_t zfsOpenFile(const char *name, int *handle);
 
-// The same for an archive, which must not be a directory (5), with *size its size in bytes
-// (0 for anything but a regular file).
+// The same for an archive, which must be a regular file (a directory gives 5, a pipe, device
+// or socket 266), with *size its size in bytes.
 int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size);
 
 // The open file's current size in bytes: 0 and *size, or our code.

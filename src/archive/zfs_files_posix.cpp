@@ -114,13 +114,15 @@ int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size) {
     code = zfsErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
     code = kErrorAccessDenied; // a directory is no archive
+  } else if (!S_ISREG(st.st_mode)) {
+    code = kErrorNotRegularFile; // a pipe's reads would wait for a writer, /dev/zero never ends
   }
   if (code != 0) {
     close(fd);
     return code;
   }
   *handle = fd;
-  *size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  *size = static_cast<uint64_t>(st.st_size);
   return 0;
 }
 

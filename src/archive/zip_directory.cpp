@@ -109,7 +109,8 @@ DataArchive *zfsOpenArchive(std::string_view path) {
   CopyName(name, path);
   int fd = -1;
   uint64_t size = 0;
-  int32_t code = zfsOpenArchiveFile(name, &fd, &size);
+  // Cut to 255 bytes, the path could name another file: one that is there.
+  int32_t code = path.size() > 255 ? kErrorPathNotFound : zfsOpenArchiveFile(name, &fd, &size);
   if (code != 0) {
     Unlink(archive);
     delete archive;

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,11 @@ void StartDemo(int argc, char **argv) {
   StartMusic(-1, 44100, window);
   ConsoleLine("zfs: opening dat file");
   OpenDataArchive("vorlanix.yip");
+  // The loaders can only say that a file is missing; what is wrong with the archive itself
+  // goes to stderr, the console's lines staying as they are.
+  const std::string archiveFault = DataArchiveFault();
+  if (!archiveFault.empty())
+    std::fprintf(stderr, "%s\n", archiveFault.c_str());
   FramePresenter = PresentLoadingFrame;
   LoadFlarePositions();
   InitRenderState();

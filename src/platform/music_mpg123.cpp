@@ -6,7 +6,10 @@
 #include "platform/music_output.h"
 #include "platform/platform.h"
 
+#include <fcntl.h>
 #include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +38,18 @@ uint64_t handed = 0; // bytes handed to the output, on the output's thread
 std::mutex clockMutex;
 MusicClock musicClock; // under clockMutex
 
+// The soundtrack must be a regular file: the open of a pipe in its place would wait for a
+// writer for good, and a device could play without end. -1 for anything else.
+int OpenMusicFile() {
+  const int fd = open(kMusicFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool DecodeMusicFile(uint32_t frequency) {
   int error = MPG123_OK;
   mpg123_handle *decoder = mpg123_new(nullptr, &error);
@@ -45,7 +60,8 @@ bool DecodeMusicFile(uint32_t frequency) {
   mpg123_format_none(decoder);
   mpg123_format(decoder, static_cast<long>(frequency), MPG123_STEREO, MPG123_ENC_SIGNED_16);
   samples.clear();
-  bool good = mpg123_open(decoder, kMusicFile) == MPG123_OK;
+  const int fd = OpenMusicFile();
+  bool good = fd >= 0 && mpg123_open_fd(decoder, fd) == MPG123_OK;
   uint8_t block[65536];
   // The position is an unsigned 32-bit count of bytes: nothing beyond that can be reached.
   const size_t limit = 0xFFFFFFF0u;
@@ -67,6 +83,8 @@ bool DecodeMusicFile(uint32_t frequency) {
   }
   mpg123_close(decoder);
   mpg123_delete(decoder);
+  if (fd >= 0)
+    close(fd);
   samples.resize(samples.size() & ~size_t{3});
   return good && !samples.empty();
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 volatile sig_atomic_t endSignal = 0;
 volatile sig_atomic_t endAtOnce = 0;
 int wakePipe[2] = {-1, -1};
+bool showingBox = false;
+pid_t boxOwner = 0;
 
 void OnEndSignal(int signal) {
   if (endAtOnce)
@@ -28,6 +32,17 @@ void OnEndSignal(int signal) {
     [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
   }
   errno = saved;
+}
+
+// SDL shows its X11 box from a forked child, which holds our display connection (and with it
+// the demo's window) for as long as it lives. Such a child must not outlive us, however we end:
+// the kernel kills it when we are gone.
+void TieBoxProcessToOwner() {
+  if (!showingBox)
+    return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != boxOwner)
+    _exit(1); // the owner ended before the tie was made
 }
 
 } // namespace
@@ -83,8 +98,12 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   endAtOnce = 1;
   if (EndSignalPending())
     _exit(1);
+  static const bool tied = pthread_atfork(nullptr, nullptr, TieBoxProcessToOwner) == 0;
+  boxOwner = getpid();
+  showingBox = tied;
   // Without a display the box cannot be shown; the line on stderr has said it all then.
   SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+  showingBox = false;
   endAtOnce = 0;
 }
 

@@ -1,8 +1,10 @@
 // The member directory: registration, the local-header scan and name lookup.
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "archive/zfs.h"
@@ -279,6 +281,10 @@ TEST_F(ArchiveTest, FirstRegisteredArchiveWins) {
 TEST_F(ArchiveTest, OpenFailures) {
   dir.Write("file.zip", TwoMembers(true));
   std::filesystem::create_directory(dir.path / "folder.zip");
+#ifndef _WIN32
+  // Nothing writes into the pipe: an open or a read that waited for a writer would hang here.
+  ASSERT_EQ(mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+#endif
   struct Case {
     std::string path;
     int32_t code;
@@ -289,6 +295,11 @@ TEST_F(ArchiveTest, OpenFailures) {
       {dir / "file.zip/inner.zip", kErrorPathNotFound}, // ENOTDIR
       {dir / "folder.zip", kErrorAccessDenied},
       {"", kErrorFileNotFound},
+#ifndef _WIN32
+      {dir / "pipe.zip", kErrorNotRegularFile},
+      {"/dev/zero", kErrorNotRegularFile}, // zeros without end, never a header
+      {"/dev/null", kErrorNotRegularFile},
+#endif
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
@@ -298,11 +309,61 @@ TEST_F(ArchiveTest, OpenFailures) {
   }
 }
 
-TEST_F(ArchiveTest, LongPathIsCutTo255) {
-  std::string longPath = "/" + std::string(300, 'x');
-  EXPECT_EQ(zfsOpenArchive(longPath), nullptr);
-  // 255 characters is a legal name on Linux, so the cut path is simply missing.
-  EXPECT_EQ(zfsIOResult(), kErrorFileNotFound);
+TEST_F(ArchiveTest, APathLongerThan255BytesIsRefusedNotCut) {
+  // A real archive at the path's first 255 bytes: a cut path would open it.
+  std::string folder = dir.path.string() + "/";
+  std::string prefix = folder + std::string(255 - folder.size(), 'x');
+  ASSERT_EQ(prefix.size(), 255u);
+  dir.Write(prefix.substr(folder.size()), TwoMembers(true));
+  ASSERT_NE(zfsOpenArchive(prefix), nullptr);
+  EXPECT_EQ(zfsIOResult(), 0);
+  zfsCloseArchives();
+  for (const std::string &tail : {std::string("y"), std::string(".zip"), std::string(300, 'z')}) {
+    SCOPED_TRACE(tail.size());
+    EXPECT_EQ(zfsOpenArchive(prefix + tail), nullptr);
+    EXPECT_EQ(zfsIOResult(), kErrorPathNotFound);
+    EXPECT_EQ(ArchiveList, nullptr);
+  }
+}
+
+// The line the demo writes about its data archive: the file's name and what is wrong with it.
+TEST_F(ArchiveTest, DataArchiveFaultNamesTheArchiveAndItsFault) {
+  vxtest::ZipBuilder cut;
+  cut.Add("first", ToBytes("1"), 0);
+  cut.Add("second", ToBytes("2"), 0);
+  cut.AppendBytes(ToBytes("garbage!"));
+  struct Case {
+    const char *file;
+    std::string fault;
+  };
+  dir.Write("good.yip", TwoMembers(true));
+  dir.Write("text.yip", ToBytes("this is no archive\n"));
+  dir.Write("empty.yip", {});
+  dir.Write("cut.yip", cut.bytes);
+  std::filesystem::create_directory(dir.path / "folder.yip");
+  const Case cases[] = {
+      {"good.yip", ""},
+      {"missing.yip", "missing.yip: cannot open (File not found)"},
+      {"folder.yip", "folder.yip: cannot open (Access denied (file was opened Read Only))"},
+      {"text.yip",
+       "text.yip: not a ZIP archive (Missing or invalid local file header in ZIP file)"},
+      {"empty.yip",
+       "empty.yip: not a ZIP archive (Missing or invalid local file header in ZIP file)"},
+      {"cut.yip", "cut.yip: damaged after 2 members (Missing or invalid local file header in ZIP "
+                  "file)"},
+  };
+  vxtest::ChangeDir here(dir.path);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenDataArchive(c.file);
+    EXPECT_EQ(DataArchiveFault(), c.fault);
+    zfsCloseArchives();
+  }
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo("pipe.yip", 0600), 0);
+  OpenDataArchive("pipe.yip");
+  EXPECT_EQ(DataArchiveFault(), "pipe.yip: cannot open (Not a regular file)");
+#endif
 }
 
 #ifndef _WIN32 // Linux's own files and errno values; tests/windows has the Windows side

@@ -121,6 +121,53 @@ TEST(ZfsTool, FailuresExitNonZeroWithTheMessage) {
   }
 }
 
+// Output that standard output cannot take (a full disk) is a failure that says so, not a
+// success with nothing written.
+TEST(ZfsTool, OutputThatCannotBeWrittenFailsWithTheReason) {
+  vxtest::TempDir dir;
+  vxtest::ZipBuilder zip;
+  zip.Add("flares.dat", vxtest::ToBytes("archived"), 0);
+  zip.Finish();
+  dir.Write("a.yip", zip.bytes);
+  for (const char *args : {"list a.yip >/dev/full", "cat a.yip flares.dat >/dev/full"}) {
+    SCOPED_TRACE(args);
+    Result r = RunTool(args, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  }
+}
+
+// A name longer than the 255 bytes the archive file system takes is refused: cut, it would
+// name another file, and here that file is there (a good archive, a loose file).
+TEST(ZfsTool, NamesLongerThan255BytesAreRefusedNotCut) {
+  vxtest::TempDir dir;
+  const std::string archive(255, 'a');
+  const std::string loose(255, 'l');
+  vxtest::ZipBuilder zip;
+  zip.Add("flares.dat", vxtest::ToBytes("archived"), 0);
+  zip.Finish();
+  dir.Write(archive, zip.bytes);
+  dir.Write(loose, vxtest::ToBytes("loose"));
+  ASSERT_EQ(RunTool("list " + archive, dir.path.string()).status, 0);
+  ASSERT_EQ(RunTool("cat " + archive + " " + loose, dir.path.string()).status, 0);
+  const struct {
+    std::string args;
+    std::string named;
+  } cases[] = {
+      {"list " + archive + "x", archive + "x"},
+      {"cat " + archive + ".yip flares.dat", archive + ".yip"},
+      {"cat " + archive + " " + loose + "x", loose + "x"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 12));
+    Result r = RunTool(c.args, dir.path.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vorlanix-zfs: " + c.named +
+                         ": longer than 255 bytes, the most the archive file system takes\n");
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
 // A file that one read can't deliver whole, or one there is no memory for, fails with a
 // message and writes nothing: it never comes out cut short and the tool never aborts.
 TEST(ZfsTool, TooLargeOrUnallocatableFilesFailWithAMessage) {

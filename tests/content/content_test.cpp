@@ -15,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -342,5 +344,69 @@ TEST(Archive, IsTheSameOnEveryRun) {
   std::remove(a.c_str());
   std::remove(b.c_str());
 }
+
+#ifdef VX_CONTENT_TOOL
+// ---- the tool's own runs -----------------------------------------------------------------
+
+// Runs a shell command; its exit status, or -1.
+int Shell(const std::string &command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolFolder {
+  std::string path = TempPath("content_tool");
+  ToolFolder() { Shell("rm -rf '" + path + "' && mkdir -p '" + path + "/loose'"); }
+  ~ToolFolder() { Shell("rm -rf '" + path + "'"); }
+};
+
+// A loose file whose name links to /dev/full: the link is replaced by the file, which holds
+// the member's bytes, instead of the bytes going nowhere while the tool reports success.
+TEST(ContentTool, ALooseFileIsWrittenWholeWhateverStoodAtItsName) {
+  ToolFolder folder;
+  const std::string loose = folder.path + "/loose";
+  ASSERT_EQ(Shell("ln -s /dev/full '" + loose + "/flares.dat'"), 0);
+  ASSERT_EQ(Shell(std::string("'") + VX_CONTENT_TOOL + "' '" + folder.path +
+                  "/out' --no-music --loose '" + loose + "' > /dev/null"),
+            0);
+  std::vector<uint8_t> expected;
+  for (const Member &m : Members())
+    if (m.name == "flares.dat")
+      expected = m.bytes;
+  ASSERT_FALSE(expected.empty());
+  // Never read through the link: /dev/full reads as zeros without end.
+  struct stat st {};
+  ASSERT_EQ(lstat((loose + "/flares.dat").c_str(), &st), 0);
+  ASSERT_TRUE(S_ISREG(st.st_mode)) << "flares.dat is still the link";
+  EXPECT_EQ(ReadAll(loose + "/flares.dat"), expected);
+}
+
+// On a full file system the run fails, names the file, and leaves no file cut short: the
+// loose folder is a tiny file system of its own, filled up first (in a mount namespace of the
+// test's own, so nothing outside sees it).
+TEST(ContentTool, AFullFileSystemFailsTheRunAndLeavesNoCutFile) {
+  ToolFolder folder;
+  const std::string loose = folder.path + "/loose";
+  if (Shell("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "no mount namespace can be made here";
+  const std::string script = "mount -t tmpfs -o size=64k tmpfs '" + loose + "' || exit 9; " +
+                             "head -c 65536 /dev/zero > '" + loose + "/filler' 2>/dev/null; '" +
+                             VX_CONTENT_TOOL + "' '" + folder.path + "/out' --no-music --loose '" +
+                             loose + "' > /dev/null 2> '" + folder.path +
+                             "/stderr'; echo \\$? > '" + folder.path + "/status'; ls -A '" + loose +
+                             "' > '" + folder.path + "/listing'";
+  ASSERT_EQ(Shell("unshare -m sh -c \"" + script + "\""), 0);
+  EXPECT_EQ(ReadText(folder.path + "/status"), "1\n");
+  EXPECT_EQ(ReadText(folder.path + "/listing"), "filler\n");
+  const std::string errors = ReadText(folder.path + "/stderr");
+  EXPECT_NE(errors.find("vorlanix-content: " + loose + "/"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(": cannot write: No space left on device"), std::string::npos) << errors;
+}
+#endif
 
 } // namespace

@@ -31,6 +31,12 @@ void SetColorOffset(float red, float green, float blue) {
 void OpenDataArchive(std::string_view name) {
   FakeCalls.push_back("OpenDataArchive " + std::string(name));
 }
+namespace {
+std::string archiveFault;
+} // namespace
+std::string DataArchiveFault() {
+  return archiveFault;
+}
 void LoadFlarePositions() {
   FakeCalls.push_back("LoadFlarePositions");
 }
@@ -78,6 +84,7 @@ protected:
     FramePresenter = nullptr;
     loadingFrames = 3;
     dataIsGood = true;
+    archiveFault.clear();
     console.clear();
     SetConsoleCapture(&console);
   }
@@ -135,6 +142,23 @@ TEST_F(RunDemoTest, AFullRunStartsUpInOrderAndEndsWithTheBenchmark) {
                                GlCallText(Gl("glLoadIdentity")),
                            }));
   EXPECT_EQ(LoadProgress, 0.0f);
+}
+
+// The archive's own fault is told on stderr, right after the archive is opened; the console's
+// bytes are the same as with a good archive.
+TEST_F(RunDemoTest, TheArchivesFaultGoesToStderrAndTheConsoleStaysAsItIs) {
+  for (const std::string fault : {"", "vorlanix.yip: not a ZIP archive (Missing or invalid local "
+                                      "file header in ZIP file)"}) {
+    SetUp();
+    archiveFault = fault;
+    FakeMusicPosition(22600001);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({}), 1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, fault.empty() ? "" : fault + "\n");
+    EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" + kAfterLoading +
+                           "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
+  }
 }
 
 TEST_F(RunDemoTest, OnlyExactlyMinusDebugTurnsOnDebugMode) {

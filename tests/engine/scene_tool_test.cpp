@@ -87,6 +87,31 @@ TEST_F(SceneToolTest, RefusesBrokenInput) {
   }
 }
 
+// A name longer than the 255 bytes the archive file system takes is refused, never cut to the
+// name of another file (here a good scene and a good archive are there, at the first 255).
+TEST_F(SceneToolTest, NamesLongerThan255BytesAreRefusedNotCut) {
+  const std::string scene(255, 's');
+  const std::string archive = std::string(251, 'a') + ".zip"; // zip adds no ending then
+  dir.Write(scene, WriteSceneFile(SmallScene(1)));
+  dir.Write("inside.kvo", WriteSceneFile(SmallScene(1)));
+  ASSERT_EQ(std::system(("zip -q -9 " + archive + " inside.kvo && rm inside.kvo").c_str()), 0);
+  ASSERT_EQ(RunTool("info " + scene).status, 0);
+  ASSERT_EQ(RunTool("info inside.kvo --archive " + archive).status, 0);
+  const struct {
+    std::string args;
+    std::string named;
+  } cases[] = {
+      {"info " + scene + "x", scene + "x"},
+      {"info inside.kvo --archive " + archive + "x", archive + "x"},
+  };
+  for (const auto &c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 1) << c.args.substr(0, 20);
+    EXPECT_EQ(run.out, "vorlanix-scene: " + c.named +
+                           ": longer than 255 bytes, the most the archive file system takes\n");
+  }
+}
+
 // A scene whose stated size there is no memory for ends the tool with the loader's message
 // and exit code 1, never with an abort.
 TEST_F(SceneToolTest, MemoryThatCannotBeHadEndsWithTheMessage) {

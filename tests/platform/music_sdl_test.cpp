@@ -111,4 +111,37 @@ TEST(MusicSdlDeathTest, AMissingFileEndsWithTheMessageAndExitCode1) {
       ::testing::ExitedWithCode(1), "BASS can't music load file\\.");
 }
 
+// Only a regular file is a soundtrack: a pipe, a device or a folder of that name gets the same
+// message at once. (A pipe nobody writes into would hold the open for good: the alarm ends a
+// run that waits.)
+TEST(MusicSdlDeathTest, ASoundtrackThatIsNoRegularFileGetsTheMessageAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char *what;
+    const char *make;
+  };
+  const Case cases[] = {
+      {"a pipe", "mkfifo vorlanix.mp3"},
+      {"the endless device /dev/zero", "ln -s /dev/zero vorlanix.mp3"},
+      {"a folder", "mkdir vorlanix.mp3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    char folder[] = "/tmp/vx_music_odd_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string make = std::string("cd ") + folder + " && " + c.make;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          if (chdir(folder) != 0)
+            std::abort();
+          StartMusic(-1, 44100, nullptr);
+        },
+        ::testing::ExitedWithCode(1), "BASS can't music load file\\.");
+    const std::string clean = std::string("rm -rf ") + folder;
+    ASSERT_EQ(std::system(clean.c_str()), 0);
+  }
+}
+
 } // namespace

@@ -20,23 +20,35 @@ out="$work/o'; touch '$work/ran-out"
 [ ! -e "$work/ran-out" ] || fail "the --out path ran a command"
 [ -f "$out/frame000000.png" ] && [ -f "$out/frame000001.png" ] || fail "no frames in '$out'"
 
-# The encoder: records its arguments one per line and counts the frame bytes it reads.
+# The encoder: records its arguments one per line, counts the frame bytes it reads and writes
+# a video to the file named last.
 mkdir "$work/bin"
 cat > "$work/bin/ffmpeg" <<'FAKE'
 #!/bin/sh
 printf '%s\n' "$@" > "$VX_FAKE_DIR/args"
 if [ -n "${VX_FAKE_QUIT:-}" ]; then exit 3; fi
 wc -c > "$VX_FAKE_DIR/bytes"
+for last; do :; done
+printf 'the video' > "${last#file:}"
 FAKE
 chmod +x "$work/bin/ffmpeg"
 export VX_FAKE_DIR=$work
 
-video="$work/v\"\$(touch $work/ran-video)'; touch '$work/ran-video.mp4"
-PATH="$work/bin:$PATH" "$capture" --data "$work/data" --size 32x24 --fps 2 --video "$video" \
-  --from 0 --to 1
+# (Run from $work: a shell given the name would make ran-video there.)
+video="$work/v\"\$(touch ran-video)'; touch 'ran-video.mp4"
+(cd "$work" && PATH="$work/bin:$PATH" "$capture" --data "$work/data" --size 32x24 --fps 2 \
+  --video "$video" --from 0 --to 1)
 [ ! -e "$work/ran-video" ] || fail "the --video path ran a command"
-[ "$(tail -n 1 "$work/args")" = "$video" ] || fail "ffmpeg got '$(tail -n 1 "$work/args")' as output"
-grep -Fxq -- "$work/data/vorlanix.mp3" "$work/args" || fail "ffmpeg did not get the soundtrack"
+# ffmpeg writes a new file beside the video, with the video's ending; it takes the video's name
+# once ffmpeg has finished.
+output=$(tail -n 1 "$work/args")
+case "$output" in
+  "file:$work/.vorlanix-"*.mp4) ;;
+  *) fail "ffmpeg got '$output' as output" ;;
+esac
+[ "$(cat "$video")" = "the video" ] || fail "the video is not at its name"
+[ ! -e "${output#file:}" ] || fail "ffmpeg's file is left beside the video"
+grep -Fxq -- "file:$work/data/vorlanix.mp3" "$work/args" || fail "ffmpeg did not get the soundtrack"
 # frames 0, 1 and 2 of 32x24 RGB
 [ "$(cat "$work/bytes")" -eq $((3 * 32 * 24 * 3)) ] || fail "ffmpeg read $(cat "$work/bytes") bytes"
 

@@ -29,6 +29,9 @@ int64_t LastFrame(int fps) {
 bool LoadCaptureShow() {
   InitEngineState();
   OpenDataArchive("vorlanix.yip");
+  const std::string archiveFault = DataArchiveFault();
+  if (!archiveFault.empty())
+    std::fprintf(stderr, "vorlanix-capture: %s\n", archiveFault.c_str());
   FramePresenter = [] { PresentFrame(); };
   LoadFlarePositions();
   InitRenderState();

@@ -2,11 +2,14 @@
 // and parts as the program; only the clock, the presenter and the window differ. The music
 // position advances by exactly 176400 / fps bytes per frame, and every run starts at position
 // 0 so that the parts' state at a given position is what a viewer sees there.
+#include "driver/frame_loop.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/png_writer.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/common/command_line.h"
+#include "tools/common/whole_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +44,7 @@ const char kUsage[] =
     "         --video FILE.mp4 --from SECONDS --to SECONDS  (needs ffmpeg)\n"
     "         --sheet FILE.png --at S1,S2,... [--columns N]  one contact sheet\n"
     "Renders the show offline, the music position advancing by 176400 / fps bytes a frame.\n"
+    "SECONDS run from 0 to the show's end at 128.117.\n"
     "  --data DIR   the folder holding vorlanix.yip and vorlanix.mp3 (default: here)\n"
     "  --size WxH   frame size, 16 to 4096 pixels each way (default 640x480)\n"
     "  --fps N      frames per second of music, 1 to 240 (default 25)\n"
@@ -52,6 +56,50 @@ bool ParseNumber(const std::string &text, double &value) {
   char *end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+// The show's length: the run ends once the music position passes its last threshold.
+const double kShowSeconds = static_cast<double>(kDemoEnd) / kBytesPerSecond;
+
+// A time in the show: from 0 to its end.
+bool ParseTime(const std::string &text, double &value) {
+  return ParseNumber(text, value) && value >= 0 && value <= kShowSeconds;
+}
+
+// "WxH", each a whole number from 16 to 4096 written in digits only.
+bool ParseSize(const std::string &text, int &width, int &height) {
+  const size_t x = text.find('x');
+  int *sides[] = {&width, &height};
+  const std::string parts[] = {text.substr(0, x), x == std::string::npos ? "" : text.substr(x + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string &part = parts[i];
+    if (part.empty() || part.size() > 4 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    *sides[i] = std::stoi(part);
+    if (*sides[i] < 16 || *sides[i] > 4096)
+      return false;
+  }
+  return true;
+}
+
+constexpr int kSheetGap = 4;
+constexpr int64_t kSheetMost = 16384;
+
+// A contact sheet's size: the frames side by side, o.columns to a row, kSheetGap apart.
+void SheetSize(const Options &o, int64_t &width, int64_t &height) {
+  const int64_t count = static_cast<int64_t>(o.at.size());
+  const int64_t cols = std::min<int64_t>(o.columns, count);
+  const int64_t rows = (count + cols - 1) / cols;
+  width = cols * o.settings.width + (cols + 1) * kSheetGap;
+  height = rows * o.settings.height + (rows + 1) * kSheetGap;
+}
+
+// The show's end as the usage error gives it, never above the real end.
+std::string ShowEndText() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", std::floor(kShowSeconds * 1000) / 1000);
+  return text;
 }
 
 void ParseOptions(int argc, char **argv, Options &o) {
@@ -75,12 +123,9 @@ void ParseOptions(int argc, char **argv, Options &o) {
       ToolUsageError(line, name + " " + v + ": expected " + expected);
     };
     double number = 0;
-    int used = 0;
+    const std::string times = "seconds from 0 to the show's end at " + ShowEndText();
     if (name == "--size") {
-      if (std::sscanf(v.c_str(), "%dx%d%n", &o.settings.width, &o.settings.height, &used) != 2 ||
-          used != static_cast<int>(v.size()) ||
-          std::min(o.settings.width, o.settings.height) < 16 ||
-          std::max(o.settings.width, o.settings.height) > 4096)
+      if (!ParseSize(v, o.settings.width, o.settings.height))
         bad("WIDTHxHEIGHT, 16 to 4096 each");
     } else if (name == "--fps" || name == "--columns") {
       const double most = name == "--fps" ? 240 : 1000;
@@ -88,16 +133,16 @@ void ParseOptions(int argc, char **argv, Options &o) {
         bad(name == "--fps" ? "a whole number from 1 to 240" : "a whole number from 1 to 1000");
       (name == "--fps" ? o.settings.fps : o.columns) = static_cast<int>(number);
     } else if (name == "--from" || name == "--to") {
-      if (!ParseNumber(v, number) || number < 0)
-        bad("seconds, 0 or more");
+      if (!ParseTime(v, number))
+        bad(times.c_str());
       (name == "--from" ? o.from : o.to) = number;
     } else if (name == "--at") {
       o.at.clear();
       size_t pos = 0;
       do {
         const size_t comma = std::min(v.find(',', pos), v.size());
-        if (!ParseNumber(v.substr(pos, comma - pos), number) || number < 0)
-          bad("seconds separated by commas");
+        if (!ParseTime(v.substr(pos, comma - pos), number))
+          bad((times + ", separated by commas").c_str());
         o.at.push_back(number);
         pos = comma + 1;
       } while (pos <= v.size());
@@ -112,10 +157,48 @@ void ParseOptions(int argc, char **argv, Options &o) {
     ToolUsageError(line, "give one of --out, --video and --sheet");
   if (!o.sheet.empty() && o.at.empty())
     ToolUsageError(line, "--sheet needs --at");
+  if (!o.sheet.empty()) {
+    // The sheet and a copy of each of its frames are held in memory at once.
+    int64_t width = 0, height = 0;
+    SheetSize(o, width, height);
+    if (std::max(width, height) > kSheetMost)
+      ToolUsageError(line, "the sheet would be " + std::to_string(width) + "x" +
+                               std::to_string(height) + " pixels, more than " +
+                               std::to_string(kSheetMost) + " either way");
+  }
   if (o.sheet.empty() && o.to < 0)
     ToolUsageError(line, "--out and --video need --to");
   if (o.sheet.empty() && o.to < o.from)
     ToolUsageError(line, "--to is before --from");
+}
+
+// The ending of a file name, dot included ("" when it has none): the encoder picks the
+// video's format by it.
+std::string Extension(const std::string &path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return "";
+  return path.substr(dot);
+}
+
+// The frames side by side on a dark ground, as SheetSize lays them out.
+bool WriteSheet(const Options &o, const std::vector<std::vector<uint8_t>> &images,
+                std::string *error) {
+  int64_t sw = 0, sh = 0;
+  SheetSize(o, sw, sh);
+  const int w = o.settings.width, h = o.settings.height;
+  const int cols = std::min<int>(o.columns, static_cast<int>(images.size()));
+  std::vector<uint8_t> sheet(static_cast<size_t>(sw * sh * 3), 24);
+  for (size_t k = 0; k < images.size(); ++k) {
+    const int64_t x0 = kSheetGap + static_cast<int64_t>(k % cols) * (w + kSheetGap);
+    const int64_t y0 = kSheetGap + static_cast<int64_t>(k / cols) * (h + kSheetGap);
+    for (int y = 0; y < h; ++y)
+      std::copy(images[k].begin() + static_cast<size_t>(y) * w * 3,
+                images[k].begin() + static_cast<size_t>(y + 1) * w * 3,
+                sheet.begin() + static_cast<size_t>((y0 + y) * sw + x0) * 3);
+  }
+  return WritePng(o.sheet, sheet.data(), static_cast<int>(sw), static_cast<int>(sh), error);
 }
 
 std::string FramePath(const std::string &dir, int64_t frame) {
@@ -129,23 +212,19 @@ std::string FramePath(const std::string &dir, int64_t frame) {
 int main(int argc, char **argv) {
   Options o;
   ParseOptions(argc, argv, o);
-  // Paths given relative to where we were started stay valid after changing to the data.
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd))
+  // The show loads from the data folder; the paths given stay relative to the folder we were
+  // started in, where we go back once everything is loaded.
+  const int startFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (startFolder < 0) {
+    std::fprintf(stderr, "vorlanix-capture: cannot open the current folder: %s\n",
+                 std::strerror(errno));
     return 1;
-  auto absolute = [&](std::string &path) {
-    if (!path.empty() && path[0] != '/')
-      path = std::string(cwd) + "/" + path;
-  };
-  absolute(o.out);
-  absolute(o.video);
-  absolute(o.sheet);
-  if (chdir(o.data.c_str()) != 0) {
+  }
+  const int dataFolder = open(o.data.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dataFolder < 0) {
     std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
     return 1;
   }
-  std::string music =
-      std::string(o.data[0] == '/' ? "" : std::string(cwd) + "/") + o.data + "/vorlanix.mp3";
 
   const int fps = o.settings.fps;
   // The run ends once the position passes its last threshold: capture up to just before.
@@ -162,17 +241,45 @@ int main(int argc, char **argv) {
     last = std::clamp<int64_t>(FrameAt(o.to, fps), first, lastPossible);
   }
 
+  if (!o.out.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(o.out, error);
+    if (error) {
+      std::fprintf(stderr, "vorlanix-capture: cannot make %s: %s\n", o.out.c_str(),
+                   error.message().c_str());
+      return 1;
+    }
+  }
+  if (fchdir(dataFolder) != 0) {
+    std::fprintf(stderr, "vorlanix-capture: %s: %s\n", o.data.c_str(), std::strerror(errno));
+    return 1;
+  }
   if (!OpenCaptureContext(o.settings))
     return 1;
   if (!LoadCaptureShow())
     return 1;
+  if (fchdir(startFolder) != 0) {
+    std::fprintf(stderr, "vorlanix-capture: cannot go back to the folder we started in: %s\n",
+                 std::strerror(errno));
+    return 1;
+  }
 
-  // No shell: the paths reach ffmpeg as they are (both absolute, so never taken for options).
+  // No shell: the paths reach ffmpeg as they are, marked as files ("file:"), so that neither a
+  // leading '-' nor a ':' in them is read as something else. ffmpeg writes a new file beside the
+  // video, which takes the video's name once ffmpeg has finished it.
   // An encoder that quits early makes the next write fail instead of ending us by SIGPIPE.
   VideoEncoder encoder;
+  PendingFile video;
+  std::string error;
   std::FILE *ffmpeg = nullptr;
   if (!o.video.empty()) {
     std::signal(SIGPIPE, SIG_IGN);
+    if (!BeginWholeFile(o.video, video, &error, Extension(o.video))) {
+      std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
+      return 1;
+    }
+    close(video.fd);
+    video.fd = -1;
     char start[32];
     std::snprintf(start, sizeof start, "%.3f", static_cast<double>(first) / fps);
     const std::vector<std::string> args = {"-loglevel",
@@ -192,7 +299,7 @@ int main(int argc, char **argv) {
                                            "-ss",
                                            start,
                                            "-i",
-                                           music,
+                                           "file:" + o.data + "/vorlanix.mp3",
                                            "-map",
                                            "0:v",
                                            "-map",
@@ -204,9 +311,11 @@ int main(int argc, char **argv) {
                                            "-c:a",
                                            "aac",
                                            "-shortest",
-                                           o.video};
-    if (!StartVideoEncoder("ffmpeg", args, encoder))
+                                           "file:" + video.temp};
+    if (!StartVideoEncoder("ffmpeg", args, encoder)) {
+      AbandonWholeFile(video);
       return 1;
+    }
     ffmpeg = encoder.frames;
   }
 
@@ -231,43 +340,34 @@ int main(int argc, char **argv) {
     ReadCapturedFrame(rgb);
     if (ffmpeg) {
       failed |= std::fwrite(rgb.data(), 1, rgb.size(), ffmpeg) != rgb.size();
-    } else if (!WritePng(FramePath(o.out, frame), rgb.data(), w, h)) {
-      std::fprintf(stderr, "vorlanix-capture: cannot write %s\n", FramePath(o.out, frame).c_str());
+    } else if (!WritePng(FramePath(o.out, frame), rgb.data(), w, h, &error)) {
+      std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
       failed = true;
     }
   };
-  if (!o.out.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(o.out, error);
-    if (error) {
-      std::fprintf(stderr, "vorlanix-capture: cannot make %s: %s\n", o.out.c_str(),
-                   error.message().c_str());
-      return 1;
-    }
-  }
 
   for (frame = 0; frame <= last && !failed; ++frame)
     DrawCaptureFrame(frame, fps);
   CaptureFrameHook = nullptr;
 
-  if (ffmpeg && !FinishVideoEncoder(encoder))
-    failed = true;
-  if (!o.sheet.empty() && !failed) {
-    const int cols = std::min<int>(o.columns, static_cast<int>(sheetImages.size()));
-    const int rows = (static_cast<int>(sheetImages.size()) + cols - 1) / cols;
-    const int gap = 4;
-    const int sw = cols * w + (cols + 1) * gap, sh = rows * h + (rows + 1) * gap;
-    std::vector<uint8_t> sheet(static_cast<size_t>(sw) * sh * 3, 24);
-    for (size_t k = 0; k < sheetImages.size(); ++k) {
-      const int x0 = gap + static_cast<int>(k % cols) * (w + gap);
-      const int y0 = gap + static_cast<int>(k / cols) * (h + gap);
-      for (int y = 0; y < h; ++y)
-        std::copy(sheetImages[k].begin() + static_cast<size_t>(y) * w * 3,
-                  sheetImages[k].begin() + static_cast<size_t>(y + 1) * w * 3,
-                  sheet.begin() + (static_cast<size_t>(y0 + y) * sw + x0) * 3);
+  if (ffmpeg) {
+    std::string why;
+    if (!FinishVideoEncoder(encoder, "ffmpeg", &why) || failed) {
+      std::fprintf(stderr, "vorlanix-capture: %s; %s is not written\n",
+                   why.empty() ? "ffmpeg stopped taking frames" : why.c_str(), o.video.c_str());
+      AbandonWholeFile(video);
+      failed = true;
+    } else if (!FinishWholeFile(video, &error)) {
+      std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
+      failed = true;
     }
-    failed = !WritePng(o.sheet, sheet.data(), sw, sh);
+  }
+  if (!o.sheet.empty() && !failed && !WriteSheet(o, sheetImages, &error)) {
+    std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
+    failed = true;
   }
   CloseCaptureContext();
+  close(startFolder);
+  close(dataFolder);
   return failed ? 1 : 0;
 }

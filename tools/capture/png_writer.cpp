@@ -1,6 +1,7 @@
 #include "tools/capture/png_writer.h"
+#include "tools/common/whole_file.h"
 
-#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -85,11 +86,15 @@ std::vector<uint8_t> EncodePng(const uint8_t *rgb, int width, int height) {
   return png;
 }
 
-bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height) {
-  std::vector<uint8_t> png = EncodePng(rgb, width, height);
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f)
+bool WritePng(const std::string &path, const uint8_t *rgb, int width, int height,
+              std::string *error) {
+  std::vector<uint8_t> png;
+  try {
+    png = EncodePng(rgb, width, height);
+  } catch (const std::bad_alloc &) {
+    *error = path + ": not enough memory to encode " + std::to_string(width) + "x" +
+             std::to_string(height) + " pixels";
     return false;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  }
+  return WriteWholeFile(path, png.data(), png.size(), error);
 }

@@ -47,17 +47,19 @@ bool StartVideoEncoder(const std::string &program, const std::vector<std::string
   encoder.pid = pid;
   encoder.frames = fdopen(pipeEnds[1], "wb");
   if (!encoder.frames) {
+    std::fprintf(stderr, "vorlanix-capture: no stream to %s: %s\n", program.c_str(),
+                 std::strerror(errno));
     close(pipeEnds[1]);
-    FinishVideoEncoder(encoder);
+    FinishVideoEncoder(encoder, program, nullptr);
     return false;
   }
   return true;
 }
 
-bool FinishVideoEncoder(VideoEncoder &encoder) {
-  bool ok = true;
+bool FinishVideoEncoder(VideoEncoder &encoder, const std::string &program, std::string *why) {
+  bool closed = true;
   if (encoder.frames)
-    ok = std::fclose(encoder.frames) == 0;
+    closed = std::fclose(encoder.frames) == 0;
   encoder.frames = nullptr;
   if (encoder.pid <= 0)
     return false;
@@ -67,5 +69,16 @@ bool FinishVideoEncoder(VideoEncoder &encoder) {
     waited = waitpid(encoder.pid, &status, 0);
   while (waited < 0 && errno == EINTR);
   encoder.pid = -1;
-  return ok && waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::string end;
+  if (waited < 0)
+    end = program + " could not be waited for: " + std::strerror(errno);
+  else if (WIFSIGNALED(status))
+    end = program + " was ended by signal " + std::to_string(WTERMSIG(status));
+  else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    end = program + " exited with status " + std::to_string(WEXITSTATUS(status));
+  else if (!closed)
+    end = program + " did not take the last frames";
+  if (why)
+    *why = end;
+  return end.empty();
 }

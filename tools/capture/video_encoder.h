@@ -19,5 +19,6 @@ struct VideoEncoder {
 bool StartVideoEncoder(const std::string &program, const std::vector<std::string> &args,
                        VideoEncoder &encoder);
 
-// Closes the pipe and waits for the encoder: true when it exited with status 0.
-bool FinishVideoEncoder(VideoEncoder &encoder);
+// Closes the pipe and waits for the encoder: true when it exited with status 0; otherwise
+// *why says how it ended ("ffmpeg exited with status 1", "ffmpeg was ended by signal 9").
+bool FinishVideoEncoder(VideoEncoder &encoder, const std::string &program, std::string *why);

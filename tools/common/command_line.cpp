@@ -1,5 +1,6 @@
 #include "tools/common/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,25 @@ const char *ToolVersion() {
 void ToolUsageError(const ToolCommandLine &line, const std::string &what) {
   std::fprintf(stderr, "%s: %s\n%s", line.program, what.c_str(), line.usage);
   std::exit(2);
+}
+
+void ToolRequireWholeName(const ToolCommandLine &line, const std::string &name) {
+  if (name.size() <= 255)
+    return;
+  std::fprintf(stderr, "%s: %s: longer than 255 bytes, the most the archive file system takes\n",
+               line.program, name.c_str());
+  std::exit(1);
+}
+
+int ToolFinishOutput(const ToolCommandLine &line, int code) {
+  const bool failed = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool unclosed = std::fclose(stdout) != 0;
+  if (!failed && !unclosed)
+    return code;
+  std::fprintf(stderr, "%s: standard output: %s\n", line.program,
+               errno != 0 ? std::strerror(errno) : "a write failed");
+  return code == 0 ? 1 : code;
 }
 
 void ToolExpectOperands(const ToolCommandLine &line, size_t least, size_t most) {

@@ -36,5 +36,15 @@ void ToolExpectOperands(const ToolCommandLine &line, size_t least, size_t most);
 // The first operand, which must name one of the commands; exits 2 when it is missing or unknown.
 std::string ToolCommand(const ToolCommandLine &line, const std::vector<std::string> &commands);
 
+// Exits 1 with a message when `name` (an archive's path, a file's name in the archive file
+// system) is longer than the 255 bytes the archive file system takes: cut, it would name
+// another file.
+void ToolRequireWholeName(const ToolCommandLine &line, const std::string &name);
+
+// The exit code once the program is done: when standard output could not take everything
+// written to it (a full disk, a failing close), a success becomes exit 1 with the reason on
+// stderr. Closes standard output.
+int ToolFinishOutput(const ToolCommandLine &line, int code);
+
 // The project's version, from the build.
 const char *ToolVersion();

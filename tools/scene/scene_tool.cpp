@@ -83,6 +83,8 @@ int main(int argc, char **argv) {
   std::string archive;
   for (const auto &option : line.options)
     archive = option.second;
+  ToolRequireWholeName(line, file);
+  ToolRequireWholeName(line, archive);
 
   InitEngineState();
   if (!archive.empty()) {
@@ -100,5 +102,5 @@ int main(int argc, char **argv) {
     return 1;
   }
   PrintScene(scene, file);
-  return 0;
+  return ToolFinishOutput(line, 0);
 }

@@ -124,10 +124,10 @@ int main(int argc, char **argv) {
   ToolCommandLine line{"vorlanix-zfs", kUsage, {}, {}};
   ParseToolCommandLine(line, argc, argv, {});
   const std::vector<std::string> &args = line.operands;
-  if (ToolCommand(line, {"list", "cat"}) == "list") {
-    ToolExpectOperands(line, 2, 2);
-    return List(args[1].c_str());
-  }
-  ToolExpectOperands(line, 3, 3);
-  return Cat(args[1].c_str(), args[2].c_str());
+  const bool list = ToolCommand(line, {"list", "cat"}) == "list";
+  ToolExpectOperands(line, list ? 2 : 3, list ? 2 : 3);
+  for (size_t i = 1; i < args.size(); ++i)
+    ToolRequireWholeName(line, args[i]);
+  return ToolFinishOutput(line,
+                          list ? List(args[1].c_str()) : Cat(args[1].c_str(), args[2].c_str()));
 }

@@ -82,14 +82,18 @@ int32_t zfsOpenArchiveFile(const char *name, int *handle, uint64_t *size) {
     return code;
   const HANDLE file = SystemHandle(fd);
   LARGE_INTEGER bytes{};
-  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
-  if (disk && !GetFileSizeEx(file, &bytes)) {
+  // A pipe or a device (CON, NUL) is no archive: its reads could wait, or never end.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    code = kErrorNotRegularFile;
+  } else if (!GetFileSizeEx(file, &bytes)) {
     code = LastSystemCode();
+  }
+  if (code != 0) {
     _close(fd);
     return code;
   }
   *handle = fd;
-  *size = disk ? static_cast<uint64_t>(bytes.QuadPart) : 0;
+  *size = static_cast<uint64_t>(bytes.QuadPart);
   return 0;
 }
 
