@@ -5,6 +5,7 @@
 #include "platform/music_clock.h"
 #include "platform/music_output.h"
 #include "platform/platform.h"
+#include "platform/process_signals.h"
 
 #include <fcntl.h>
 #include <mpg123.h>
@@ -29,6 +30,8 @@ namespace {
 }
 
 constexpr char kMusicFile[] = "vorlanix.mp3";
+// However the sound servers behave, the show goes on after this long with the dummy output.
+constexpr uint64_t kChoiceMicros = 3000000;
 
 std::vector<uint8_t> samples; // the whole decoded file, taken at start-up, kept to the end
 const MusicOutput *output = nullptr;
@@ -80,6 +83,8 @@ bool DecodeMusicFile(uint32_t frequency) {
     } else if (result != MPG123_OK) {
       break; // the end of the file, or a fault after which nothing more decodes
     }
+    if (EndSignalPending())
+      break; // the run is told to end: the rest is never heard
   }
   mpg123_close(decoder);
   mpg123_delete(decoder);
@@ -103,30 +108,48 @@ bool SdlChosen(int32_t deviceIndex) {
   return deviceIndex != -1 || (driver && *driver);
 }
 
-// The first output that opens. A PulseAudio server that is really PipeWire's is left for
-// PipeWire's own library, which knows its latency; if that cannot link a stream, PipeWire's
-// PulseAudio server still plays.
+// The first output that opens, all of them within one deadline. A PulseAudio server that is
+// really PipeWire's is left for PipeWire's own library, which knows its latency; if that cannot
+// link a stream, PipeWire's PulseAudio server still plays. When a server is there but would not
+// give a stream, SDL's drivers are not tried: ALSA's default device may lead to that same
+// server through its PulseAudio plugin, which waits half a minute for an answer. Null when an
+// ending signal came first.
 const MusicOutput *OpenOutput(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
+  const uint64_t deadline = MusicNowMicros() + kChoiceMicros;
+  constexpr auto kOpened = MusicOutputOpen::Opened;
+  bool declined = false;
   if (!SdlChosen(deviceIndex)) {
-    if (PulseMusicOutput.open(deviceIndex, frequency, wallClock)) {
-      if (!PulseServerIsPipeWire())
-        return &PulseMusicOutput;
-      if (PipeWireMusicOutput.open(deviceIndex, frequency, wallClock)) {
-        PulseMusicOutput.close();
-        return &PipeWireMusicOutput;
-      }
+    const MusicOutputOpen pulse =
+        PulseMusicOutput.open(deviceIndex, frequency, deadline, wallClock);
+    if (pulse == kOpened && !PulseServerIsPipeWire())
       return &PulseMusicOutput;
-    }
-    if (PipeWireMusicOutput.open(deviceIndex, frequency, wallClock))
+    const MusicOutputOpen pipeWire =
+        EndSignalPending() ? MusicOutputOpen::Absent
+                           : PipeWireMusicOutput.open(deviceIndex, frequency, deadline, wallClock);
+    if (pipeWire == kOpened) {
+      PulseMusicOutput.close();
       return &PipeWireMusicOutput;
+    }
+    if (pulse == kOpened)
+      return &PulseMusicOutput;
+    declined = pulse == MusicOutputOpen::Declined || pipeWire == MusicOutputOpen::Declined;
   }
-  if (SdlMusicOutput.open(deviceIndex, frequency, wallClock))
+  if (EndSignalPending())
+    return nullptr;
+  if (!declined && SdlMusicOutput.open(deviceIndex, frequency, deadline, wallClock) == kOpened)
     return &SdlMusicOutput;
   // No sound card: SDL does not fall back by itself, so play into its dummy driver; the
   // position then runs on the wall clock (see MusicClock), so the demo keeps its pace.
-  if (SdlDummyMusicOutput.open(-1, frequency, wallClock))
+  if (SdlDummyMusicOutput.open(-1, frequency, deadline, wallClock) == kOpened)
     return &SdlDummyMusicOutput;
   return nullptr;
+}
+
+// An ending signal while the music is being set up ends the run here, as a presented frame
+// would: the exit hooks put the desktop back.
+void EndOnSignal() {
+  if (EndSignalPending())
+    EndProcess(1);
 }
 
 } // namespace
@@ -167,18 +190,22 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     output->close();
     output = nullptr;
   }
-  bool wallClock = false;
-  output = OpenOutput(deviceIndex, frequency, &wallClock);
-  if (!output)
-    MusicFailure("BASS initialization error.");
   if (!exitHookInstalled) {
     std::atexit(MusicExitHook);
     exitHookInstalled = true;
   }
+  bool wallClock = false;
+  output = OpenOutput(deviceIndex, frequency, &wallClock);
+  EndOnSignal();
+  if (!output)
+    MusicFailure("BASS initialization error.");
   playing = false;
   handed = 0;
-  if (!DecodeMusicFile(frequency))
+  if (!DecodeMusicFile(frequency)) {
+    EndOnSignal();
     MusicFailure("BASS can't music load file.");
+  }
+  EndOnSignal();
   std::lock_guard<std::mutex> lock(clockMutex);
   musicClock = MusicClock{};
   musicClock.bytesPerSecond = frequency * 4;

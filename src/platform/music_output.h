@@ -18,12 +18,20 @@ void ReportMusicHeard(int64_t heard, uint64_t limit, uint64_t atMicros);
 uint64_t MusicNowMicros();
 
 // ---- an output --------------------------------------------------------------------------
+enum class MusicOutputOpen {
+  Opened,   // ready to play
+  Absent,   // nothing of its kind to talk to (no server listening, no device)
+  Declined, // a server is there but gave no stream: no sink, no answer by the deadline, ...
+};
+
 struct MusicOutput {
   const char *name;
   // Opens the output, silent, for 16-bit stereo at `frequency`; device -1 is the default.
-  // False when this output is not there. Sets *wallClock when nothing is really played (the
-  // position must then follow the wall clock).
-  bool (*open)(int32_t device, uint32_t frequency, bool *wallClock);
+  // Gives up at deadlineMicros (MusicNowMicros), and at once when an ending signal arrives.
+  // Sets *wallClock when nothing is really played (the position must then follow the wall
+  // clock).
+  MusicOutputOpen (*open)(int32_t device, uint32_t frequency, uint64_t deadlineMicros,
+                          bool *wallClock);
   // Starts playback; from then on the output pulls samples and reports.
   bool (*start)();
   // Called before each position read, on the main thread: an output that can ask its server
@@ -39,7 +47,10 @@ extern const MusicOutput PulseMusicOutput;
 // PipeWire through its own library: the stream's queued data and the graph's delay to the
 // device.
 extern const MusicOutput PipeWireMusicOutput;
-// SDL2 audio, for every other sound system: one device buffer is taken as the delay.
+// SDL2 audio, for every other sound system: one device buffer is taken as the delay. The
+// driver in SDL_AUDIODRIVER if the viewer set one; otherwise SDL's drivers in its own order,
+// except those of the sound servers above (and its file writer): a server our own output could
+// not use is not asked again through SDL.
 extern const MusicOutput SdlMusicOutput;
 // SDL2's dummy driver: nothing is heard; the position follows the wall clock.
 extern const MusicOutput SdlDummyMusicOutput;

@@ -3,29 +3,30 @@
 // stream time says how much is still queued in the stream, buffered in its converter, and how
 // long the graph and the device take from there.
 #include "platform/music_output.h"
+#include "platform/process_signals.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <ctime>
 
 namespace {
 
 constexpr uint32_t kQuantumFrames = 1024; // the graph's cycle we ask for: about 23 ms
-constexpr auto kConnectTimeout = std::chrono::seconds(3);
 
 pw_thread_loop *loop = nullptr;
 pw_context *context = nullptr;
 pw_core *core = nullptr;
 pw_stream *stream = nullptr;
+spa_hook coreListener;
 spa_hook streamListener;
+spa_source *endSignalSource = nullptr; // while the output opens
 uint32_t frequency = 44100;
 bool linked = false; // the server has linked the stream to a sink and settled its format
-bool failed = false; // the stream met an error
+bool failed = false; // the stream or the connection met an error
 bool initialized = false;
 // Silence until PlayMusic: the file may not be decoded yet. Read on the data thread.
 std::atomic<bool> started{false};
@@ -74,17 +75,66 @@ void Process(void *) {
   ReportMusicHeard(heard, before + frames * 4, static_cast<uint64_t>(time.now / 1000));
 }
 
+// The callbacks below run on the loop's thread and wake the main thread waiting in
+// WaitForLink.
+void Wake() {
+  pw_thread_loop_signal(loop, false);
+}
+
+void Failed() {
+  failed = true;
+  Wake();
+}
+
 void StateChanged(void *, pw_stream_state, pw_stream_state state, const char *) {
   if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
-    failed = true;
+    Failed();
 }
 
 void ParamChanged(void *, uint32_t id, const spa_pod *param) {
-  if (id == SPA_PARAM_Format && param)
+  if (id == SPA_PARAM_Format && param) {
     linked = true;
+    Wake();
+  }
+}
+
+// Errors of other objects than the connection itself reach our stream's state.
+void CoreError(void *, uint32_t id, int, int, const char *) {
+  if (id == PW_ID_CORE)
+    Failed();
+}
+
+// The descriptor stays readable until someone drains it: one wake is all it is for.
+void EndSignalArrived(void *, int, uint32_t) {
+  pw_loop_update_io(pw_thread_loop_get_loop(loop), endSignalSource, 0);
+  Wake();
+}
+
+// Waits on the loop's signal until the stream is linked or has failed; false when that is not
+// so by the deadline or when an ending signal arrives first. Called with the lock held, which
+// the wait lets go while the loop's thread runs the callbacks.
+bool WaitForLink(uint64_t deadlineMicros) {
+  pw_loop *events = pw_thread_loop_get_loop(loop);
+  if (EndSignalWakeFd() >= 0)
+    endSignalSource =
+        pw_loop_add_io(events, EndSignalWakeFd(), SPA_IO_IN, false, EndSignalArrived, nullptr);
+  while (!linked && !failed && !EndSignalPending()) {
+    const uint64_t now = MusicNowMicros();
+    if (now >= deadlineMicros)
+      break;
+    timespec until{};
+    pw_thread_loop_get_time(loop, &until, static_cast<int64_t>(deadlineMicros - now) * 1000);
+    pw_thread_loop_timed_wait_full(loop, &until);
+  }
+  if (endSignalSource) {
+    pw_loop_destroy_source(events, endSignalSource);
+    endSignalSource = nullptr;
+  }
+  return linked && !failed;
 }
 
 void Close() {
+  started = false;
   if (loop)
     pw_thread_loop_stop(loop);
   if (stream) {
@@ -92,6 +142,7 @@ void Close() {
     stream = nullptr;
   }
   if (core) {
+    spa_hook_remove(&coreListener);
     pw_core_disconnect(core);
     core = nullptr;
   }
@@ -105,16 +156,19 @@ void Close() {
   }
   linked = false;
   failed = false;
-  started = false;
 }
 
-bool ConnectStream() {
+MusicOutputOpen ConnectStream(uint64_t deadlineMicros) {
   context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
   if (!context)
-    return false;
+    return MusicOutputOpen::Absent;
   core = pw_context_connect(context, nullptr, 0);
   if (!core)
-    return false; // no PipeWire server
+    return MusicOutputOpen::Absent; // no PipeWire server
+  static pw_core_events coreEvents{};
+  coreEvents.version = PW_VERSION_CORE_EVENTS;
+  coreEvents.error = CoreError;
+  pw_core_add_listener(core, &coreListener, &coreEvents, nullptr);
   char latency[32];
   std::snprintf(latency, sizeof latency, "%u/%u", kQuantumFrames, frequency);
   pw_properties *props =
@@ -123,7 +177,7 @@ bool ConnectStream() {
                         "vorlanix", PW_KEY_APP_NAME, "vorlanix", nullptr);
   stream = pw_stream_new(core, "vorlanix", props);
   if (!stream)
-    return false;
+    return MusicOutputOpen::Declined;
   static pw_stream_events events{};
   events.version = PW_VERSION_STREAM_EVENTS;
   events.state_changed = StateChanged;
@@ -145,23 +199,15 @@ bool ConnectStream() {
   const auto flags = static_cast<pw_stream_flags>(
       PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
   if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
-    return false;
+    return MusicOutputOpen::Declined;
   // A server without a session manager, or without a sink, never links the stream.
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-  while (!linked && !failed) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    pw_thread_loop_unlock(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pw_thread_loop_lock(loop);
-  }
-  return linked && !failed;
+  return WaitForLink(deadlineMicros) ? MusicOutputOpen::Opened : MusicOutputOpen::Declined;
 }
 
-bool Open(int32_t device, uint32_t rate, bool *wallClock) {
+MusicOutputOpen Open(int32_t device, uint32_t rate, uint64_t deadlineMicros, bool *wallClock) {
   Close();
   if (device != -1)
-    return false;
+    return MusicOutputOpen::Absent;
   *wallClock = false;
   frequency = rate;
   if (!initialized) {
@@ -170,17 +216,17 @@ bool Open(int32_t device, uint32_t rate, bool *wallClock) {
   }
   loop = pw_thread_loop_new("vorlanix-music", nullptr);
   if (!loop)
-    return false;
+    return MusicOutputOpen::Absent;
   if (pw_thread_loop_start(loop) < 0) {
     Close();
-    return false;
+    return MusicOutputOpen::Absent;
   }
   pw_thread_loop_lock(loop);
-  const bool good = ConnectStream();
+  const MusicOutputOpen opened = ConnectStream(deadlineMicros);
   pw_thread_loop_unlock(loop);
-  if (!good)
+  if (opened != MusicOutputOpen::Opened)
     Close();
-  return good;
+  return opened;
 }
 
 bool Start() {

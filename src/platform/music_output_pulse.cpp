@@ -5,12 +5,11 @@
 // between our question and its answer: the midpoint is taken, and answers that took long
 // are passed over while a recent one is there.
 #include "platform/music_output.h"
+#include "platform/process_signals.h"
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -18,7 +17,6 @@ namespace {
 // to ride out a busy machine without a gap (at half of it a loaded two-core machine ran dry
 // now and then); the position does not depend on it.
 constexpr uint32_t kTargetFrames = 4096;
-constexpr auto kConnectTimeout = std::chrono::seconds(3);
 constexpr pa_usec_t kTimingEvery = 20000; // microseconds between questions
 constexpr uint64_t kSlowAnswer = 2000;    // an answer slower than this is vague...
 constexpr uint64_t kFreshEnough = 250000; // ...and taken only when nothing newer is
@@ -35,6 +33,10 @@ pa_time_event *timingEvent = nullptr;
 bool timingAsked = false;
 uint64_t askedAt = 0;
 uint64_t lastReportAt = 0;
+// While the output opens: what ends its waits besides the server's answers.
+pa_time_event *deadlineEvent = nullptr;
+pa_io_event *endSignalEvent = nullptr;
+bool deadlinePassed = false;
 
 // Runs on the mainloop's thread, which holds its lock.
 void WriteMusic(pa_stream *s, size_t requested, void *) {
@@ -88,21 +90,71 @@ void AskTiming(pa_mainloop_api *, pa_time_event *event, const struct timeval *, 
   askedAt = MusicNowMicros();
 }
 
+// The callbacks below run on the mainloop's thread and wake the main thread waiting in
+// WaitFor.
+void Wake() {
+  pa_threaded_mainloop_signal(mainloop, 0);
+}
+
 void ServerInfo(pa_context *, const pa_server_info *info, void *) {
   serverIsPipeWire = info && info->server_name && std::strstr(info->server_name, "PipeWire");
   serverInfoDone = true;
+  Wake();
 }
 
-// Waits until done() or the deadline (false then). Called with the lock held; it is let go
-// between looks so that the mainloop's thread can run the callbacks.
+void ContextStateChanged(pa_context *, void *) {
+  Wake();
+}
+
+void StreamStateChanged(pa_stream *, void *) {
+  Wake();
+}
+
+void DeadlinePassed(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *) {
+  deadlinePassed = true;
+  Wake();
+}
+
+// The descriptor stays readable until someone drains it: one wake is all it is for.
+void EndSignalArrived(pa_mainloop_api *api, pa_io_event *event, int, pa_io_event_flags_t, void *) {
+  api->io_enable(event, PA_IO_EVENT_NULL);
+  Wake();
+}
+
+// From here until ForgetWaits, the deadline and an ending signal wake WaitFor too.
+void ArmWaits(uint64_t deadlineMicros) {
+  deadlinePassed = false;
+  const uint64_t now = MusicNowMicros();
+  const pa_usec_t left = deadlineMicros > now ? deadlineMicros - now : 0;
+  deadlineEvent = pa_context_rttime_new(context, pa_rtclock_now() + left, DeadlinePassed, nullptr);
+  if (!deadlineEvent)
+    deadlinePassed = true; // nothing would end the waits
+  pa_mainloop_api *api = pa_threaded_mainloop_get_api(mainloop);
+  if (EndSignalWakeFd() >= 0)
+    endSignalEvent =
+        api->io_new(api, EndSignalWakeFd(), PA_IO_EVENT_INPUT, EndSignalArrived, nullptr);
+}
+
+void ForgetWaits() {
+  pa_mainloop_api *api = pa_threaded_mainloop_get_api(mainloop);
+  if (deadlineEvent) {
+    api->time_free(deadlineEvent);
+    deadlineEvent = nullptr;
+  }
+  if (endSignalEvent) {
+    api->io_free(endSignalEvent);
+    endSignalEvent = nullptr;
+  }
+}
+
+// Waits on the mainloop's signal until done(); false when the deadline passes or an ending
+// signal arrives first. Called with the lock held, which the wait lets go while the mainloop's
+// thread runs the callbacks.
 template <typename Done> bool WaitFor(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
+    if (deadlinePassed || EndSignalPending())
       return false;
-    pa_threaded_mainloop_unlock(mainloop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pa_threaded_mainloop_lock(mainloop);
+    pa_threaded_mainloop_wait(mainloop);
   }
   return true;
 }
@@ -110,50 +162,64 @@ template <typename Done> bool WaitFor(Done done) {
 void Close() {
   if (!mainloop)
     return;
+  started = false;
   pa_threaded_mainloop_stop(mainloop);
+  ForgetWaits();
   if (timingEvent) {
     pa_threaded_mainloop_get_api(mainloop)->time_free(timingEvent);
     timingEvent = nullptr;
   }
   if (stream) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
   }
   if (context) {
+    pa_context_set_state_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
     pa_context_unref(context);
     context = nullptr;
   }
   pa_threaded_mainloop_free(mainloop);
   mainloop = nullptr;
-  started = false;
   written = 0;
   timingAsked = false;
   lastReportAt = 0;
 }
 
-bool ConnectContext() {
-  context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "vorlanix");
-  if (!context)
-    return false;
+// A connection that failed outright: nothing listening is no server at all; anything else is
+// a server that would not have us.
+MusicOutputOpen Refused() {
+  const int error = pa_context_errno(context);
+  return error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER
+             ? MusicOutputOpen::Absent
+             : MusicOutputOpen::Declined;
+}
+
+MusicOutputOpen ConnectContext() {
   // Never start a server of our own: without one the next output is tried.
   if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-    return false;
+    return Refused();
   const bool settled = WaitFor([] {
     const pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
-  if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY)
-    return false;
+  if (!settled)
+    return MusicOutputOpen::Declined;
+  if (pa_context_get_state(context) != PA_CONTEXT_READY)
+    return Refused();
   serverInfoDone = false;
+  serverIsPipeWire = false;
   pa_operation *info = pa_context_get_server_info(context, ServerInfo, nullptr);
   if (!info)
-    return false;
+    return MusicOutputOpen::Declined;
   pa_operation_unref(info);
-  return WaitFor([] { return serverInfoDone; });
+  return WaitFor([] { return serverInfoDone; }) ? MusicOutputOpen::Opened
+                                                : MusicOutputOpen::Declined;
 }
 
+// A server without a sink fails the stream at once; one that does not answer, at the deadline.
 bool ConnectStream(uint32_t frequency) {
   pa_sample_spec spec{};
   spec.format = PA_SAMPLE_S16NE;
@@ -162,6 +228,7 @@ bool ConnectStream(uint32_t frequency) {
   stream = pa_stream_new(context, "vorlanix", &spec, nullptr);
   if (!stream)
     return false;
+  pa_stream_set_state_callback(stream, StreamStateChanged, nullptr);
   pa_stream_set_write_callback(stream, WriteMusic, nullptr);
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
@@ -184,26 +251,39 @@ bool ConnectStream(uint32_t frequency) {
   return timingEvent != nullptr;
 }
 
-bool Open(int32_t device, uint32_t frequency, bool *wallClock) {
+MusicOutputOpen Connect(uint32_t frequency, uint64_t deadlineMicros) {
+  context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "vorlanix");
+  if (!context)
+    return MusicOutputOpen::Absent;
+  pa_context_set_state_callback(context, ContextStateChanged, nullptr);
+  ArmWaits(deadlineMicros);
+  const MusicOutputOpen connected = ConnectContext();
+  if (connected != MusicOutputOpen::Opened)
+    return connected;
+  return ConnectStream(frequency) ? MusicOutputOpen::Opened : MusicOutputOpen::Declined;
+}
+
+MusicOutputOpen Open(int32_t device, uint32_t frequency, uint64_t deadlineMicros, bool *wallClock) {
   Close();
   if (device != -1)
-    return false;
+    return MusicOutputOpen::Absent;
   *wallClock = false;
   bytesPerSecond = frequency * 4;
   mainloop = pa_threaded_mainloop_new();
   if (!mainloop)
-    return false;
+    return MusicOutputOpen::Absent;
   if (pa_threaded_mainloop_start(mainloop) < 0) {
     pa_threaded_mainloop_free(mainloop);
     mainloop = nullptr;
-    return false;
+    return MusicOutputOpen::Absent;
   }
   pa_threaded_mainloop_lock(mainloop);
-  const bool good = ConnectContext() && ConnectStream(frequency);
+  const MusicOutputOpen opened = Connect(frequency, deadlineMicros);
+  ForgetWaits();
   pa_threaded_mainloop_unlock(mainloop);
-  if (!good)
+  if (opened != MusicOutputOpen::Opened)
     Close();
-  return good;
+  return opened;
 }
 
 bool Start() {

@@ -2,6 +2,7 @@
 // driver when there is no sound card. SDL tells nothing of the device's latency, so one device
 // buffer, the one queued ahead of the callback's, is taken as the delay.
 #include "platform/music_output.h"
+#include "platform/process_signals.h"
 
 #include <SDL.h>
 
@@ -36,8 +37,11 @@ void Close() {
   }
 }
 
-bool Open(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
+// Opens the device with `driver` (SDL's name, or a list as SDL_AUDIODRIVER takes it).
+bool OpenWithDriver(const char *driver, int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
   Close();
+  // Over the viewer's SDL_AUDIODRIVER, and over the dummy driver an earlier open may have set.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return false;
   audioStarted = true;
@@ -56,14 +60,44 @@ bool Open(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
     return false;
   }
   latencyBytes = obtained.size;
-  const char *driver = SDL_GetCurrentAudioDriver();
-  *wallClock = driver && SDL_strcmp(driver, "dummy") == 0;
+  const char *current = SDL_GetCurrentAudioDriver();
+  *wallClock = current && SDL_strcmp(current, "dummy") == 0;
   return true;
 }
 
-bool OpenDummy(int32_t, uint32_t frequency, bool *wallClock) {
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  return Open(-1, frequency, wallClock);
+// SDL's drivers for the PulseAudio and PipeWire servers are left out: our own outputs have
+// tried those servers, and one they could not use is not asked again (SDL's PulseAudio code
+// crashes on a server without a sink, and waits half a minute on one that does not answer).
+// Nor is its file writer a sound output.
+bool LeftOut(const char *driver) {
+  static const char *const kLeftOut[] = {"pulseaudio", "pipewire", "disk", "dummy"};
+  for (const char *name : kLeftOut) {
+    if (SDL_strcmp(driver, name) == 0)
+      return true;
+  }
+  return false;
+}
+
+MusicOutputOpen Open(int32_t deviceIndex, uint32_t frequency, uint64_t deadlineMicros,
+                     bool *wallClock) {
+  const char *chosen = SDL_getenv("SDL_AUDIODRIVER");
+  if (chosen && *chosen) {
+    return OpenWithDriver(chosen, deviceIndex, frequency, wallClock) ? MusicOutputOpen::Opened
+                                                                     : MusicOutputOpen::Absent;
+  }
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    if (MusicNowMicros() >= deadlineMicros || EndSignalPending())
+      break;
+    const char *driver = SDL_GetAudioDriver(i);
+    if (driver && !LeftOut(driver) && OpenWithDriver(driver, deviceIndex, frequency, wallClock))
+      return MusicOutputOpen::Opened;
+  }
+  return MusicOutputOpen::Absent;
+}
+
+MusicOutputOpen OpenDummy(int32_t, uint32_t frequency, uint64_t, bool *wallClock) {
+  return OpenWithDriver("dummy", -1, frequency, wallClock) ? MusicOutputOpen::Opened
+                                                           : MusicOutputOpen::Absent;
 }
 
 bool Start() {
