@@ -1,6 +1,7 @@
 // The soundtrack: "vorlanix.mp3" decoded whole with libmpg123 into 16-bit stereo PCM at the
 // requested rate, played through the first sound output that is there: PulseAudio, PipeWire,
-// whatever SDL2 finds, or SDL's dummy driver. The position is the byte being heard now.
+// whatever SDL2 finds, or SDL's dummy driver. The position is the byte being heard now; once
+// the output stops reporting, it runs on by the clock.
 #include "platform/message_box.h"
 #include "platform/music_clock.h"
 #include "platform/music_output.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -38,6 +40,9 @@ const MusicOutput *output = nullptr;
 bool playing = false;
 bool exitHookInstalled = false;
 uint64_t handed = 0; // bytes handed to the output, on the output's thread
+// Set once the output has stopped reporting: a server that comes back would play on where it
+// stopped, out of step with the picture, so it gets silence.
+std::atomic<bool> muted{false};
 std::mutex clockMutex;
 MusicClock musicClock; // under clockMutex
 
@@ -163,7 +168,7 @@ uint64_t MusicNowMicros() {
 uint64_t FillMusic(uint8_t *out, uint32_t bytes) {
   const uint64_t before = handed;
   uint64_t count = 0;
-  if (before < samples.size())
+  if (before < samples.size() && !muted)
     count = std::min<uint64_t>(samples.size() - before, bytes);
   // Half volume, as the classic global volumes of 50 set it.
   const uint8_t *from = samples.data() + before;
@@ -181,6 +186,12 @@ uint64_t FillMusic(uint8_t *out, uint32_t bytes) {
 void ReportMusicHeard(int64_t heard, uint64_t limit, uint64_t atMicros) {
   std::lock_guard<std::mutex> lock(clockMutex);
   MusicClockReport(musicClock, heard, limit, atMicros);
+}
+
+void ReportMusicLost(uint64_t atMicros) {
+  std::lock_guard<std::mutex> lock(clockMutex);
+  MusicClockLose(musicClock, atMicros);
+  muted = true;
 }
 
 void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
@@ -201,6 +212,7 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     MusicFailure("BASS initialization error.");
   playing = false;
   handed = 0;
+  muted = false;
   if (!DecodeMusicFile(frequency)) {
     EndOnSignal();
     MusicFailure("BASS can't music load file.");
@@ -209,7 +221,6 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   std::lock_guard<std::mutex> lock(clockMutex);
   musicClock = MusicClock{};
   musicClock.bytesPerSecond = frequency * 4;
-  musicClock.totalBytes = samples.size();
   musicClock.wallClock = wallClock;
 }
 
@@ -232,7 +243,10 @@ uint32_t GetMusicPosition() {
   if (output->poll)
     output->poll();
   std::lock_guard<std::mutex> lock(clockMutex);
-  return MusicClockPosition(musicClock, MusicNowMicros());
+  const uint32_t position = MusicClockPosition(musicClock, MusicNowMicros());
+  if (musicClock.lost)
+    muted = true;
+  return position;
 }
 
 void StopMusic() {

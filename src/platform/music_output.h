@@ -14,6 +14,9 @@ uint64_t FillMusic(uint8_t *out, uint32_t bytes);
 // At atMicros (MusicNowMicros) byte `heard` of the soundtrack was being heard, and no byte past
 // `limit` can be heard before the next report. Callable from any thread.
 void ReportMusicHeard(int64_t heard, uint64_t limit, uint64_t atMicros);
+// At atMicros (MusicNowMicros) the output stopped for good: its server or device went away.
+// The position runs on by the clock from what was heard then. Callable from any thread.
+void ReportMusicLost(uint64_t atMicros);
 // The monotonic clock of the reports, in microseconds.
 uint64_t MusicNowMicros();
 

@@ -81,8 +81,12 @@ void Wake() {
   pw_thread_loop_signal(loop, false);
 }
 
+// A server that goes away while the music plays (killed, or our stream removed) takes the
+// stream with it for good.
 void Failed() {
   failed = true;
+  if (started)
+    ReportMusicLost(MusicNowMicros());
   Wake();
 }
 

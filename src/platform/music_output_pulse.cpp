@@ -102,11 +102,17 @@ void ServerInfo(pa_context *, const pa_server_info *info, void *) {
   Wake();
 }
 
-void ContextStateChanged(pa_context *, void *) {
+// A server that goes away while the music plays (killed, or our stream removed with its sink)
+// takes the stream with it for good.
+void ContextStateChanged(pa_context *c, void *) {
+  if (started && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+    ReportMusicLost(MusicNowMicros());
   Wake();
 }
 
-void StreamStateChanged(pa_stream *, void *) {
+void StreamStateChanged(pa_stream *s, void *) {
+  if (started && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+    ReportMusicLost(MusicNowMicros());
   Wake();
 }
 

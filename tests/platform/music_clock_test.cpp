@@ -3,24 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kBuffer = 4096; // 1024 frames of 16-bit stereo
 
-MusicClock MakeClock(uint64_t total) {
+MusicClock StartedClock(uint64_t atMicros) {
   MusicClock clock;
-  clock.totalBytes = total;
+  MusicClockStart(clock, atMicros);
   return clock;
 }
 
 TEST(MusicClockTest, NothingIsHeardBeforeTheFirstReport) {
-  MusicClock clock = MakeClock(1000000);
+  MusicClock clock = StartedClock(4800000);
   EXPECT_EQ(MusicClockPosition(clock, 5000000), 0u);
 }
 
 TEST(MusicClockTest, AdvancesAtTheByteRateFromTheLatestReport) {
-  MusicClock clock = MakeClock(10000000);
+  MusicClock clock = StartedClock(0);
   MusicClockReport(clock, 8192, 1000000, 1000000);
   const uint32_t a = MusicClockPosition(clock, 1000000 + 5000);
   const uint32_t b = MusicClockPosition(clock, 1000000 + 6000);
@@ -29,33 +30,111 @@ TEST(MusicClockTest, AdvancesAtTheByteRateFromTheLatestReport) {
   EXPECT_EQ(a % 4, 0u);
   EXPECT_EQ(b % 4, 0u);
   // A reading taken on another thread just before the report counts as at the report.
-  MusicClock other = MakeClock(10000000);
+  MusicClock other = StartedClock(0);
   MusicClockReport(other, 8192, 1000000, 1000000);
   EXPECT_EQ(MusicClockPosition(other, 999000), 8192u);
-}
-
-TEST(MusicClockTest, StopsAtTheLimitUntilTheNextReport) {
-  MusicClock clock = MakeClock(10000000);
-  MusicClockReport(clock, 0, kBuffer, 0);
-  // The next report is late: the position waits at what the output can have played.
-  EXPECT_EQ(MusicClockPosition(clock, 500000), kBuffer);
-  MusicClockReport(clock, kBuffer + 100, 3 * kBuffer, 510000);
-  EXPECT_EQ(MusicClockPosition(clock, 510000), kBuffer + 100u);
 }
 
 // While the first bytes are still on their way to the speaker the report is negative: the
 // position stays at 0 until they arrive, then runs from there without a jump.
 TEST(MusicClockTest, ANegativeReportMeansTheFirstBytesAreStillOnTheirWay) {
-  MusicClock clock = MakeClock(10000000);
+  MusicClock clock = StartedClock(0);
   MusicClockReport(clock, -8820, 100000, 0); // 50 ms away
   EXPECT_EQ(MusicClockPosition(clock, 30000), 0u);
   EXPECT_EQ(MusicClockPosition(clock, 50000), 0u);
   EXPECT_EQ(MusicClockPosition(clock, 60000), 1764u);
 }
 
-TEST(MusicClockTest, NeverGoesBackwardsAndStopsAtTheEnd) {
-  const uint64_t total = 176400 * 3;
-  MusicClock clock = MakeClock(total);
+// What the output says, and when, and what the position is read as in between. The clock
+// starts at 0 and waits a second for an overdue report.
+enum class Step { Report, Lose, Read };
+struct Event {
+  Step step;
+  uint64_t at;
+  int64_t heard = 0;     // Report
+  uint64_t limit = 0;    // Report
+  uint32_t position = 0; // Read: the expected position
+};
+struct Case {
+  const char *name;
+  std::vector<Event> events;
+};
+
+const Case kOutputCases[] = {
+    {"a late report: the position waits at the limit, then follows the new report",
+     {{Step::Report, 0, 0, kBuffer},
+      {Step::Read, 500000, 0, 0, kBuffer},
+      {Step::Report, 510000, kBuffer + 100, 3 * kBuffer},
+      {Step::Read, 510000, 0, 0, kBuffer + 100},
+      {Step::Read, 520000, 0, 0, kBuffer + 100 + 1764}}},
+    {"a report overdue by a second: from then on the position runs on from the limit",
+     {{Step::Report, 0, 0, 16384},
+      {Step::Read, 500000, 0, 0, 16384},
+      {Step::Read, 999999, 0, 0, 16384},
+      {Step::Read, 1500000, 0, 0, 16384 + 88200},
+      {Step::Read, 2000000, 0, 0, 16384 + 176400}}},
+    {"no report at all after the start: the position runs on from 0 a second later",
+     {{Step::Read, 999999, 0, 0, 0}, {Step::Read, 2000000, 0, 0, 176400}}},
+    {"the stall is counted from the latest report, which may have come late itself",
+     {{Step::Report, 0, 0, 16384},
+      {Step::Report, 900000, 140000, 160000},
+      {Step::Read, 950000, 0, 0, 140000 + 8820},
+      {Step::Read, 1899999, 0, 0, 160000},
+      {Step::Read, 2000000, 0, 0, 160000 + 17640}}},
+    // A stopped server that carries on where it stopped is seconds behind the picture.
+    {"a report after the stall counts no more, neither behind nor ahead",
+     {{Step::Report, 0, 0, 16384},
+      {Step::Read, 3000000, 0, 0, 16384 + 352800},
+      {Step::Report, 3000000, 16384, 32768},
+      {Step::Read, 3100000, 0, 0, 16384 + 352800 + 17640},
+      {Step::Report, 3200000, 10000000, 20000000},
+      {Step::Read, 3200000, 0, 0, 16384 + 352800 + 35280}}},
+    {"the output says it has stopped: the position runs on from what was heard then",
+     {{Step::Report, 0, 0, 100000},
+      {Step::Lose, 200000},
+      {Step::Read, 200000, 0, 0, 35280},
+      {Step::Read, 300000, 0, 0, 35280 + 17640},
+      {Step::Report, 300000, 90000, 200000},
+      {Step::Read, 400000, 0, 0, 35280 + 35280}}},
+    {"a stop said after a later reading does not take the position back",
+     {{Step::Report, 0, 0, 100000},
+      {Step::Read, 400000, 0, 0, 70560},
+      {Step::Lose, 100000},
+      {Step::Read, 400000, 0, 0, 70560},
+      {Step::Read, 500000, 0, 0, 70560 + 17640}}},
+    // The outputs hand over silence past the end of the soundtrack: that is heard too.
+    {"reports past the end of the soundtrack carry the position on",
+     {{Step::Report, 0, 5000000, 5016384},
+      {Step::Report, 20000, 5003528, 5019912},
+      {Step::Read, 30000, 0, 0, 5003528 + 1764}}},
+    {"near 2^32 bytes the position stays at the last whole frame instead of wrapping",
+     {{Step::Report, 0, 0xFFFF0000, uint64_t{1} << 33},
+      {Step::Read, 1000, 0, 0, 0xFFFF0000u + 176},
+      {Step::Read, 999000, 0, 0, 0xFFFFFFFCu},
+      {Step::Read, 5000000, 0, 0, 0xFFFFFFFCu}}},
+};
+
+TEST(MusicClockTest, FollowsTheOutputWhileItReportsAndTheClockOnceItHasStopped) {
+  for (const Case &c : kOutputCases) {
+    MusicClock clock = StartedClock(0);
+    for (const Event &e : c.events) {
+      switch (e.step) {
+      case Step::Report:
+        MusicClockReport(clock, e.heard, e.limit, e.at);
+        break;
+      case Step::Lose:
+        MusicClockLose(clock, e.at);
+        break;
+      case Step::Read:
+        EXPECT_EQ(MusicClockPosition(clock, e.at), e.position) << c.name << ", read at " << e.at;
+        break;
+      }
+    }
+  }
+}
+
+TEST(MusicClockTest, NeverGoesBackwardsAndNeverStallsWhileReportsCome) {
+  MusicClock clock = StartedClock(0);
   std::srand(7);
   uint64_t now = 0;
   int64_t handed = 0;
@@ -72,23 +151,24 @@ TEST(MusicClockTest, NeverGoesBackwardsAndStopsAtTheEnd) {
       const uint64_t when = now + static_cast<uint64_t>(std::rand() % 30000) - 2000;
       const uint32_t position = MusicClockPosition(clock, when);
       ASSERT_GE(position, previous) << i;
-      ASSERT_LE(position, total) << i;
+      ASSERT_EQ(position % 4, 0u) << i;
       previous = position;
     }
   }
-  EXPECT_EQ(previous, total);
+  EXPECT_FALSE(clock.lost);
+  // The position is where the reports put it, not where a clock of its own would be.
+  EXPECT_NEAR(static_cast<double>(previous), static_cast<double>(handed), 2.0 * kBuffer + 1000);
 }
 
 TEST(MusicClockTest, WithoutASoundCardThePositionFollowsTheWallClock) {
-  MusicClock clock = MakeClock(176400 * 5);
+  MusicClock clock = StartedClock(2000000);
   clock.wallClock = true;
-  MusicClockStart(clock, 2000000);
   EXPECT_EQ(MusicClockPosition(clock, 1000000), 0u);
   // A dummy device that falls behind does not hold the position back.
   MusicClockReport(clock, 0, kBuffer, 2000000);
   EXPECT_EQ(MusicClockPosition(clock, 3000000), 176400u);
   EXPECT_EQ(MusicClockPosition(clock, 3001000), 176400u + 176u);
-  EXPECT_EQ(MusicClockPosition(clock, 60000000), 176400u * 5); // and stops at the end
+  EXPECT_EQ(MusicClockPosition(clock, 62000000), 176400u * 60); // and runs on past any end
 }
 
 } // namespace

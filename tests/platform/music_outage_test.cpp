@@ -1,18 +1,22 @@
 // The soundtrack when the sound server misbehaves, on real private servers that
-// music_outage_test.sh starts in the state asked for. Against servers that do not answer,
-// StartMusic gives up on them within its deadline and the dummy output plays; an ending signal
-// ends the run while the output is being chosen.
+// music_outage_test.sh starts in the state asked for. A server killed or stopped during
+// playback leaves the position running by the clock, and a server that comes back is not
+// followed again; a soundtrack shorter than the show runs on past its end; against servers that
+// do not answer, StartMusic gives up on them within its deadline and the dummy output plays;
+// an ending signal ends the run while the output is being chosen.
 #include "child_process.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,12 +29,99 @@
 
 namespace {
 
+constexpr double kBytesPerSecond = 176400;
 // StartMusic gives the servers 3 s in all; decoding a short file and the dummy output add
 // little to that.
 constexpr double kStartBound = 4.5;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<pid_t> ServerPids() {
+  std::vector<pid_t> pids;
+  if (const char *list = std::getenv("VX_SERVER_PIDS")) {
+    std::istringstream in(list);
+    for (pid_t pid = 0; in >> pid;)
+      pids.push_back(pid);
+  }
+  return pids;
+}
+
+void SignalAll(const std::vector<pid_t> &pids, int signal) {
+  for (pid_t pid : pids)
+    kill(pid, signal);
+}
+
+// The position, checked on every read: never backwards, whole frames.
+uint32_t lastPosition = 0;
+uint32_t ReadPosition() {
+  const uint32_t position = GetMusicPosition();
+  EXPECT_GE(position, lastPosition) << "the position went backwards";
+  EXPECT_EQ(position % 4, 0u);
+  lastPosition = position;
+  return position;
+}
+
+// Waits until the position reaches `target`; false after `seconds` without. The longest time
+// the position stood still meanwhile goes to *standing.
+bool WaitForPosition(uint32_t target, double seconds, double *standing = nullptr) {
+  const double deadline = Now() + seconds;
+  uint32_t seen = ReadPosition();
+  double changed = Now();
+  double longest = 0;
+  while (seen < target && Now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const uint32_t position = ReadPosition();
+    const double now = Now();
+    if (position != seen) {
+      longest = std::max(longest, now - changed);
+      changed = now;
+      seen = position;
+    }
+  }
+  if (standing)
+    *standing = std::max(longest, Now() - changed);
+  return seen >= target;
+}
+
+// Over about `seconds` the position grows at the byte rate, within `slack` bytes: exactly when
+// it runs by the clock alone, within the server's buffers when it follows its reports.
+void ExpectPace(double seconds, double slack) {
+  const double a0 = Now();
+  const uint32_t first = ReadPosition();
+  const double a1 = Now();
+  while (Now() < a1 + seconds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const double b0 = Now();
+  const uint32_t second = ReadPosition();
+  const double b1 = Now();
+  const double grown = static_cast<double>(second - first);
+  EXPECT_GE(grown, (b0 - a1) * kBytesPerSecond - slack) << "from " << first << " to " << second;
+  EXPECT_LE(grown, (b1 - a0) * kBytesPerSecond + slack) << "from " << first << " to " << second;
+}
+
+// The loudest sample the server's sink plays over the next `seconds`, recorded from its monitor.
+int RecordedPeak(double seconds) {
+  const char *monitor = std::getenv("VX_PULSE_MONITOR");
+  EXPECT_NE(monitor, nullptr) << "run through music_outage_test.sh";
+  if (!monitor)
+    return -1;
+  const std::string command = std::string("parec --raw --format=s16le --rate=44100 --channels=2 "
+                                          "--device=") +
+                              monitor;
+  std::FILE *pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (!pipe)
+    return -1;
+  std::vector<int16_t> pcm(static_cast<size_t>(seconds * 88200));
+  const size_t got = std::fread(pcm.data(), 2, pcm.size(), pipe);
+  pclose(pipe);
+  EXPECT_EQ(got, pcm.size()) << "the recording ended early";
+  int peak = 0;
+  for (size_t i = 0; i < got; ++i)
+    peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+  return peak;
 }
 
 class MusicOutageTest : public ::testing::Test {
@@ -40,6 +131,7 @@ protected:
     ASSERT_NE(mkdtemp(folder), nullptr);
     directory = folder;
     ASSERT_EQ(chdir(folder), 0);
+    lastPosition = 0;
   }
   void TearDown() override {
     for (const char *name : {"track.raw", "vorlanix.mp3", "pulse.sock", "pipewire-0"})
@@ -81,6 +173,57 @@ protected:
 
   std::string directory;
 };
+
+// Plays a long soundtrack until the server has been heard for a second, then does `outage` to
+// the server: the position runs on by the clock, standing still for at most about the second
+// in which a report is awaited.
+void PlayThrough(const std::function<void()> &outage, const char *what) {
+  StartMusic(-1, 44100, nullptr);
+  ASSERT_TRUE(PlayMusic());
+  ASSERT_TRUE(WaitForPosition(176400, 10)) << "the music did not start: " << lastPosition;
+  outage();
+  const uint32_t before = ReadPosition();
+  double standing = 0;
+  ASSERT_TRUE(WaitForPosition(before + 2 * 176400, 10, &standing))
+      << "the position stayed at " << lastPosition << " after the server was " << what;
+  std::printf("position %u when the server was %s; stood still for at most %.3f s\n", before, what,
+              standing);
+  std::fflush(stdout);
+  EXPECT_LT(standing, 1.5);
+  ExpectPace(0.5, 8);
+}
+
+TEST_F(MusicOutageTest, AKilledServerLeavesThePositionRunningByTheClock) {
+  const std::vector<pid_t> server = ServerPids();
+  ASSERT_FALSE(server.empty()) << "run through music_outage_test.sh";
+  MakeTrack(30);
+  PlayThrough([&] { kill(server[0], SIGKILL); }, "killed");
+  StopMusic();
+}
+
+TEST_F(MusicOutageTest, AStoppedServerLeavesThePositionRunningByTheClockWhenItComesBack) {
+  const std::vector<pid_t> server = ServerPids();
+  ASSERT_FALSE(server.empty()) << "run through music_outage_test.sh";
+  MakeTrack(30);
+  PlayThrough([&] { SignalAll(server, SIGSTOP); }, "stopped");
+  // The server carries on seconds behind: the picture does not wait for it, and what it plays
+  // from then on is silence, not the soundtrack out of step with the picture.
+  SignalAll(server, SIGCONT);
+  ExpectPace(1.0, 8);
+  EXPECT_LT(RecordedPeak(1.0), 16);
+  StopMusic();
+}
+
+TEST_F(MusicOutageTest, AShortSoundtrackRunsOnPastItsEnd) {
+  MakeTrack(1);
+  StartMusic(-1, 44100, nullptr);
+  ASSERT_TRUE(PlayMusic());
+  ASSERT_TRUE(WaitForPosition(3 * 176400, 10))
+      << "the position stayed at " << lastPosition << " at the end of a 1 s soundtrack";
+  // The output goes on playing silence, and its reports carry the position.
+  ExpectPace(1.0, 2 * 16384);
+  StopMusic();
+}
 
 // StartMusic in a child process (after `prepare`): how long it took, and whether the show then
 // went on, the position moving, without a crash (exit code 0).

@@ -1,19 +1,23 @@
-// The real soundtrack layer, in a folder with a short silent "vorlanix.mp3": silent until
-// played, then a position that grows at the byte rate and stops at the end of the file.
-// Without a sound card it follows the wall clock, so the bounds below hold under any load.
-// Run once with the dummy driver asked for, and once with the default driver, which finds no
-// sound card here and falls back to the dummy driver itself. A missing file ends the process
-// with the message and exit code 1; run without a display, so that no box waits for a click.
+// The real soundtrack layer, in a folder with a short "vorlanix.mp3": silent until played,
+// then a position that grows at the byte rate and runs on past the end of the file. Without a
+// sound card it follows the wall clock, so the bounds below hold under any load. Run once with
+// the dummy driver asked for, and once with the default driver, which finds no sound card here
+// and falls back to the dummy driver itself. What is played is heard through SDL's disk
+// driver, which writes it to a file. A missing file ends the process with the message and exit
+// code 1; run without a display, so that no box waits for a click.
 #include "platform/platform.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,16 +30,27 @@ protected:
     ASSERT_EQ(chdir(folder), 0);
     directory = folder;
   }
-  // Seconds of silence encoded from raw 16-bit samples at the rate and channel count given.
-  static void MakeMusic(const char *rate, const char *mode, int bytes) {
-    const std::string command = "head -c " + std::to_string(bytes) + " /dev/zero > s.raw && " +
-                                VX_LAME_PATH + std::string(" --quiet -r -s ") + rate +
+  // `samples` 16-bit samples, of silence or of a 1 kHz tone, encoded at the rate (in kHz) and
+  // channel mode (lame's "s" or "m") given.
+  static void MakeMusic(const char *rate, const char *mode, size_t samples, int amplitude = 0) {
+    const bool mono = std::string(mode) == "m";
+    const double hertz = std::atof(rate) * 1000;
+    std::vector<int16_t> pcm(samples);
+    for (size_t i = 0; i < samples; ++i) {
+      const double t = static_cast<double>(mono ? i : i / 2) / hertz;
+      pcm[i] = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * 1000 * t));
+    }
+    std::ofstream("s.raw", std::ios::binary)
+        .write(reinterpret_cast<const char *>(pcm.data()),
+               static_cast<std::streamsize>(pcm.size() * 2));
+    const std::string command = VX_LAME_PATH + std::string(" --quiet -r -s ") + rate +
                                 " --bitwidth 16 --signed --little-endian -m " + mode +
                                 " s.raw vorlanix.mp3 2>/dev/null && rm s.raw";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void TearDownTestSuite() {
-    unlink((directory + "/vorlanix.mp3").c_str());
+    for (const char *name : {"vorlanix.mp3", "played.raw"})
+      unlink((directory + "/" + name).c_str());
     rmdir(directory.c_str());
   }
   static std::string directory;
@@ -47,7 +62,7 @@ double Seconds() {
 }
 
 TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
-  MakeMusic("44.1", "s", 3 * 176400);
+  MakeMusic("44.1", "s", 3 * 88200);
   StartMusic(-1, 44100, nullptr);
   // Without a sound card the position runs on the wall clock and the bounds are exact; a real
   // device moves it with its buffers, which may be a buffer or two off the clock.
@@ -78,26 +93,57 @@ TEST_F(MusicSdlTest, ThePositionGrowsAtTheByteRateOncePlaying) {
     ASSERT_GE(now, previous);
     previous = now;
   }
-  // Three seconds of music: the position stops at their end.
+  // Three seconds of music, and the position runs on past their end at the same pace: the
+  // show does not stop where a short soundtrack does.
   std::this_thread::sleep_for(std::chrono::milliseconds(3200));
-  const uint32_t end = GetMusicPosition();
-  EXPECT_LE(end, 3u * 176400 + 4608); // the encoder's padding may add a frame
-  EXPECT_GE(end, 3u * 176400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(GetMusicPosition(), end);
+  const double c0 = Seconds();
+  const uint32_t past = GetMusicPosition();
+  const double c1 = Seconds();
+  EXPECT_GT(past, 3u * 176400 + 4608); // past the end and the encoder's padding
+  EXPECT_GE(static_cast<double>(past - second), (c0 - b1) * 176400 - slack);
+  EXPECT_LE(static_cast<double>(past - second), (c1 - b0) * 176400 + slack);
   StopMusic();
 }
 
+// Heard through SDL's disk driver: one second of a mono tone at 22050 Hz becomes one second of
+// 44100 Hz stereo, the same on both channels, at half volume.
 TEST_F(MusicSdlTest, AMonoFileAtAnotherRateIsPlayedAs44100HzStereo) {
-  MakeMusic("22.05", "m", 22050 * 2); // one second
+  constexpr int kAmplitude = 16000;
+  MakeMusic("22.05", "m", 22050, kAmplitude);
+  const char *driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string before = driver ? driver : "";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", "played.raw", 1);
   StartMusic(-1, 44100, nullptr);
   ASSERT_TRUE(PlayMusic());
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-  const uint32_t end = GetMusicPosition();
-  EXPECT_GE(end, 176400u);
-  // The encoder pads the start and the end; unconverted, the second would be 44100 bytes.
-  EXPECT_LE(end, 176400u + 4 * 4608);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (GetMusicPosition() < 176400 * 3 / 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   StopMusic();
+  if (driver)
+    setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+
+  std::ifstream raw("played.raw", std::ios::binary | std::ios::ate);
+  ASSERT_TRUE(raw) << "SDL's disk driver wrote nothing";
+  std::vector<int16_t> played(static_cast<size_t>(raw.tellg()) / 2);
+  raw.seekg(0);
+  raw.read(reinterpret_cast<char *>(played.data()),
+           static_cast<std::streamsize>(played.size() * 2));
+  ASSERT_GE(played.size(), 2u * 44100) << "less than a second was played";
+  size_t loud = 0;
+  int peak = 0;
+  for (size_t i = 0; i + 1 < played.size(); i += 2) {
+    ASSERT_EQ(played[i], played[i + 1]) << "frame " << i / 2;
+    peak = std::max(peak, std::abs(static_cast<int>(played[i])));
+    if (std::abs(static_cast<int>(played[i])) > kAmplitude / 4)
+      ++loud;
+  }
+  EXPECT_NEAR(peak, kAmplitude / 2, kAmplitude / 20);
+  // At half volume a quarter of the amplitude is half the peak, which a sine exceeds two thirds
+  // of the time: two thirds of 44100 frames. Unconverted, it would be a quarter of that.
+  EXPECT_NEAR(static_cast<double>(loud), 44100.0 * 2 / 3, 44100.0 * 0.03);
 }
 
 TEST(MusicSdlDeathTest, AMissingFileEndsWithTheMessageAndExitCode1) {
