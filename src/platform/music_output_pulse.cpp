@@ -168,8 +168,8 @@ template <typename Done> bool WaitFor(Done done) {
 void Close() {
   if (!mainloop)
     return;
-  started = false;
   pa_threaded_mainloop_stop(mainloop);
+  started = false;
   ForgetWaits();
   if (timingEvent) {
     pa_threaded_mainloop_get_api(mainloop)->time_free(timingEvent);
