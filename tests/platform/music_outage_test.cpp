@@ -6,6 +6,7 @@
 // an ending signal ends the run while the output is being chosen.
 #include "child_process.h"
 #include "platform/platform.h"
+#include "soundtrack_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -134,7 +133,7 @@ protected:
     lastPosition = 0;
   }
   void TearDown() override {
-    for (const char *name : {"track.raw", "vorlanix.mp3", "pulse.sock", "pipewire-0"})
+    for (const char *name : {"vorlanix.mp3", "pulse.sock", "pipewire-0"})
       unlink((directory + "/" + name).c_str());
     rmdir(directory.c_str());
   }
@@ -143,12 +142,7 @@ protected:
     std::vector<int16_t> pcm(2 * 44100 * static_cast<size_t>(seconds));
     for (size_t i = 0; i < pcm.size(); ++i)
       pcm[i] = static_cast<int16_t>((i / 2) % 100 < 50 ? 300 : -300);
-    std::ofstream("track.raw", std::ios::binary)
-        .write(reinterpret_cast<const char *>(pcm.data()),
-               static_cast<std::streamsize>(pcm.size() * 2));
-    ASSERT_EQ(std::system(VX_LAME_PATH " --quiet -r -s 44.1 --bitwidth 16 --signed "
-                                       "--little-endian -m s -b 128 track.raw vorlanix.mp3"),
-              0);
+    ASSERT_TRUE(WriteSoundtrack(pcm, "44.1", "s"));
   }
   // A socket at `name` in the test's folder that listens and never accepts: a server that
   // hangs before its first answer.

@@ -6,6 +6,7 @@
 // driver, which writes it to a file. A missing file ends the process with the message and exit
 // code 1; run without a display, so that no box waits for a click.
 #include "platform/platform.h"
+#include "soundtrack_file.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,13 +41,7 @@ protected:
       const double t = static_cast<double>(mono ? i : i / 2) / hertz;
       pcm[i] = static_cast<int16_t>(amplitude * std::sin(2 * M_PI * 1000 * t));
     }
-    std::ofstream("s.raw", std::ios::binary)
-        .write(reinterpret_cast<const char *>(pcm.data()),
-               static_cast<std::streamsize>(pcm.size() * 2));
-    const std::string command = VX_LAME_PATH + std::string(" --quiet -r -s ") + rate +
-                                " --bitwidth 16 --signed --little-endian -m " + mode +
-                                " s.raw vorlanix.mp3 2>/dev/null && rm s.raw";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(WriteSoundtrack(pcm, rate, mode));
   }
   static void TearDownTestSuite() {
     for (const char *name : {"vorlanix.mp3", "played.raw"})
