@@ -170,7 +170,7 @@ uint64_t FillMusic(uint8_t *out, uint32_t bytes) {
   uint64_t count = 0;
   if (before < samples.size() && !muted)
     count = std::min<uint64_t>(samples.size() - before, bytes);
-  // Half volume, as the classic global volumes of 50 set it.
+  // The soundtrack plays at half volume.
   const uint8_t *from = samples.data() + before;
   for (uint64_t i = 0; i + 1 < count; i += 2) {
     int16_t sample = 0;
