@@ -9,5 +9,19 @@
 // be read or decoded.
 bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm);
 
-// The sound device's own position in bytes (waveOutGetPosition), 0 before playback.
-uint64_t DeviceMusicPosition();
+// The performance counter in microseconds: the clock of the position's readings.
+int64_t PerformanceMicros();
+
+// The sound output's own position in bytes (0 before playback) and when it was read: the shared
+// engine's latest, or waveOutGetPosition's now.
+struct DeviceReading {
+  uint64_t bytes = 0;
+  int64_t atMicros = 0;
+};
+DeviceReading DeviceMusicPosition();
+
+// Plays through waveOut even where the shared audio engine is there (for tests of that
+// output); called before StartMusic.
+void PreferWaveOut();
+// The output StartMusic opened: "shared audio engine", "waveOut" or "none".
+const char *MusicOutputName();
