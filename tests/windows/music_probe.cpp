@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
       break;
     // The device read after the position, so that it is never the older of the two.
     const uint32_t position = GetMusicPosition();
-    const uint64_t device = DeviceMusicPosition().bytes;
+    const uint64_t device = DeviceMusicPosition();
     const double ms = position / rate * 1000;
     const double deviceMs = static_cast<double>(device) / rate * 1000;
     ++readings;

@@ -235,35 +235,25 @@ const char *MusicOutputName() {
   }
 }
 
-DeviceReading DeviceMusicPosition() {
-  DeviceReading result;
-  if (output == Output::SharedAudio) {
-    const SharedAudioReading latest = LatestSharedAudioReading();
-    result.bytes = latest.bytes;
-    result.atMicros = latest.atMicros < 0 ? PerformanceMicros() : latest.atMicros;
-    return result;
-  }
-  result.atMicros = PerformanceMicros();
+uint64_t DeviceMusicPosition() {
+  if (output == Output::SharedAudio)
+    return SharedAudioEnginePosition();
   if (!device || !playing)
-    return result;
+    return 0;
   MMTIME time{};
   time.wType = TIME_BYTES;
   if (waveOutGetPosition(device, &time, sizeof time) != MMSYSERR_NOERROR)
-    return result;
+    return 0;
   switch (time.wType) {
   case TIME_BYTES:
-    result.bytes = time.u.cb;
-    break;
+    return time.u.cb;
   case TIME_SAMPLES:
-    result.bytes = uint64_t{time.u.sample} * 4;
-    break;
+    return uint64_t{time.u.sample} * 4;
   case TIME_MS:
-    result.bytes = uint64_t{time.u.ms} * waveClock.bytesPerSecond / 1000;
-    break;
+    return uint64_t{time.u.ms} * waveClock.bytesPerSecond / 1000;
   default:
-    break;
+    return 0;
   }
-  return result;
 }
 
 void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
@@ -331,7 +321,7 @@ uint32_t GetMusicPosition() {
     return SharedAudioPosition();
   if (output == Output::None || !playing)
     return static_cast<uint32_t>(waveClock.lastPosition);
-  return WaveClockPosition(waveClock, DeviceMusicPosition().bytes, PerformanceMicros());
+  return WaveClockPosition(waveClock, DeviceMusicPosition(), PerformanceMicros());
 }
 
 void StopMusic() {

@@ -12,13 +12,9 @@ bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm);
 // The performance counter in microseconds: the clock of the position's readings.
 int64_t PerformanceMicros();
 
-// The sound output's own position in bytes (0 before playback) and when it was read: the shared
-// engine's latest, or waveOutGetPosition's now.
-struct DeviceReading {
-  uint64_t bytes = 0;
-  int64_t atMicros = 0;
-};
-DeviceReading DeviceMusicPosition();
+// The sound output's own position in bytes, 0 before playback: the shared engine's as last
+// read, or waveOutGetPosition's.
+uint64_t DeviceMusicPosition();
 
 // Plays through waveOut even where the shared audio engine is there (for tests of that
 // output); called before StartMusic.

@@ -1,5 +1,5 @@
 #include "platform/win32/shared_audio.h"
-#include "platform/music_clock.h"
+#include "platform/win32/engine_clock.h"
 #include "platform/win32/music_win32.h"
 #include "platform/win32/win32.h"
 
@@ -44,7 +44,7 @@ bool playing = false;
 CRITICAL_SECTION clockLock;
 bool clockLockReady = false;
 MusicClock clock;
-SharedAudioReading reading;
+uint64_t enginePosition = 0;
 
 template <typename T> void Release(T *&object) {
   if (object)
@@ -116,24 +116,15 @@ void TopUp() {
   render->ReleaseBuffer(frames, 0);
 }
 
-// Reports the position after a top-up: where the clock has run to since the last report,
-// or the engine's own position when that is further, and no further than the bytes handed
-// over until the next report.
-void ReportPosition(int64_t now) {
-  SharedAudioReading latest = reading;
+// Reports the position after a top-up (engine_clock.h).
+void ReportPosition(uint64_t now) {
   UINT64 position = 0;
-  UINT64 counter = 0; // the performance counter at the reading, in 100 ns units
-  if (SUCCEEDED(engineClock->GetPosition(&position, &counter))) {
-    latest.bytes = position * (uint64_t{rate} * 4) / clockFrequency;
-    latest.atMicros = counter > 0 ? static_cast<int64_t>(counter / 10) : now;
-  }
-  latest.handed = handed;
+  uint64_t engine = enginePosition;
+  if (SUCCEEDED(engineClock->GetPosition(&position, nullptr)))
+    engine = position * (uint64_t{rate} * 4) / clockFrequency;
   EnterCriticalSection(&clockLock);
-  reading = latest;
-  uint64_t heard = MusicClockPosition(clock, now);
-  if (latest.bytes > heard)
-    heard = latest.bytes;
-  MusicClockReport(clock, static_cast<int64_t>(heard), handed, now);
+  enginePosition = engine;
+  EngineClockReport(clock, engine, handed, now);
   LeaveCriticalSection(&clockLock);
 }
 
@@ -153,7 +144,7 @@ DWORD WINAPI AudioThread(void *) {
           TopUp(); // a full buffer before the first sample plays
           EnterCriticalSection(&clockLock);
           clock.totalBytes = musicSize;
-          MusicClockReport(clock, 0, handed, PerformanceMicros());
+          EngineClockStart(clock, handed, PerformanceMicros());
           LeaveCriticalSection(&clockLock);
           succeeded = SUCCEEDED(client->Start());
           playing = succeeded;
@@ -190,7 +181,7 @@ bool OpenSharedAudio(uint32_t frequency) {
     InitializeCriticalSection(&clockLock);
     clockLockReady = true;
   }
-  reading = SharedAudioReading{};
+  enginePosition = 0;
   clock = MusicClock{};
   clock.bytesPerSecond = frequency * 4;
   rate = frequency;
@@ -229,13 +220,13 @@ uint32_t SharedAudioPosition() {
   return position;
 }
 
-SharedAudioReading LatestSharedAudioReading() {
+uint64_t SharedAudioEnginePosition() {
   if (!clockLockReady)
-    return SharedAudioReading{};
+    return 0;
   EnterCriticalSection(&clockLock);
-  const SharedAudioReading latest = reading;
+  const uint64_t engine = enginePosition;
   LeaveCriticalSection(&clockLock);
-  return latest;
+  return engine;
 }
 
 void CloseSharedAudio() {

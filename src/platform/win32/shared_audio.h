@@ -1,13 +1,13 @@
 // The soundtrack through the system's audio engine in shared mode (WASAPI, Windows Vista and
 // later). A thread of its own keeps a second of music queued in the engine's buffer, topping
-// it up every few milliseconds whatever the frame loop is doing.
+// it up every few milliseconds whatever the frame loop is doing, and reports the position
+// after every top-up (engine_clock.h).
 //
-// The position runs with the clock from the start of playback, never past the bytes handed to
-// the engine (when the engine has played all it was given, the sound stops and so does the
-// position), and never behind the engine's own position. Wine's engine, on a busy machine,
-// lets its own position fall behind what its sound server has played (it moves it one period
-// per timer tick, and a tick there takes longer than a period), by up to the whole buffer;
-// the position the show follows must not.
+// waveOut under Wine stutters on a busy machine even with the whole soundtrack queued: Wine
+// moves its engine's position one period per timer tick, and a tick there can take longer
+// than a period, so the position falls behind what the sound server has played; waveOut lets
+// the program's sound run only 100 ms ahead of that position, and the server runs dry. Here
+// the engine is given a second.
 #pragma once
 
 #include <cstddef>
@@ -24,14 +24,8 @@ bool StartSharedAudio(const uint8_t *samples, size_t size);
 // The position being heard now, in bytes of the music (0 before playback), never going back.
 uint32_t SharedAudioPosition();
 
-// The engine's own latest position in bytes and when it was read (PerformanceMicros), and the
-// bytes handed to it by then.
-struct SharedAudioReading {
-  uint64_t bytes = 0;
-  int64_t atMicros = -1; // -1 before the first reading
-  uint64_t handed = 0;
-};
-SharedAudioReading LatestSharedAudioReading();
+// The engine's own position in bytes as last read (0 before playback).
+uint64_t SharedAudioEnginePosition();
 
 // Stops playback, ends the thread and releases the engine; safe when not open, and twice.
 void CloseSharedAudio();
