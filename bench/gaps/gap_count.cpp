@@ -43,19 +43,6 @@ struct Stretch {
   long to = 0;
 };
 
-std::vector<uint8_t> ReadBytes(const char *path) {
-  std::vector<uint8_t> bytes;
-  FILE *file = std::fopen(path, "rb");
-  if (!file)
-    return bytes;
-  uint8_t block[65536];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  std::fclose(file);
-  return bytes;
-}
-
 bool Silent(const Frame &f) {
   return std::abs(f.l) <= 1 && std::abs(f.r) <= 1;
 }
@@ -127,10 +114,11 @@ int main(int argc, char **argv) {
   }
   const long endBytes = argc == 5 ? std::atol(argv[4]) : 0;
   Follower f;
-  const std::vector<int16_t> decoded = vxtest::DecodeWithMpg123(ReadBytes(argv[1]), MPG123_GAPLESS);
+  const std::vector<int16_t> decoded =
+      vxtest::DecodeWithMpg123(vxtest::ReadFileBytes(argv[1]), MPG123_GAPLESS);
   for (size_t i = 0; i + 1 < decoded.size(); i += 2)
     f.music.push_back({decoded[i] / 2, decoded[i + 1] / 2});
-  const std::vector<uint8_t> raw = ReadBytes(argv[2]);
+  const std::vector<uint8_t> raw = vxtest::ReadFileBytes(argv[2]);
   for (size_t i = 0; i + 3 < raw.size(); i += 4) {
     f.recording.push_back({static_cast<int16_t>(raw[i] | raw[i + 1] << 8),
                            static_cast<int16_t>(raw[i + 2] | raw[i + 3] << 8)});

@@ -3,11 +3,10 @@
 // resized or maximised one, read back from the presented frame.
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
+#include "tests/platform/picture_checks.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -58,43 +57,6 @@ bool PresentUntil(HWND window, LONG width, LONG height) {
   return false;
 }
 
-void ExpectViewport(GLint x, GLint y, GLint width, GLint height) {
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[0], x);
-  EXPECT_EQ(viewport[1], y);
-  EXPECT_EQ(viewport[2], width);
-  EXPECT_EQ(viewport[3], height);
-}
-
-struct Pixel {
-  int x, y;
-  bool red; // else black
-};
-
-// A part's frame: whatever was in the buffer is green, the part clears to red (inside the
-// scissor, when there is one); the presented frame must be red in the picture and black beside.
-void DrawAndExpect(bool letterboxed, const std::vector<Pixel> &pixels) {
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (letterboxed)
-    glEnable(GL_SCISSOR_TEST);
-  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  PresentFrame();
-  // Mesa's software swap copies the back buffer out and leaves it as it was.
-  for (const Pixel &p : pixels) {
-    unsigned char rgba[4] = {};
-    glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    EXPECT_EQ(rgba[0], p.red ? 255 : 0) << p.x << "," << p.y;
-    EXPECT_EQ(rgba[1], 0) << p.x << "," << p.y;
-  }
-  GLfloat colour[4] = {};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-  EXPECT_EQ(colour[0], 1.0f) << "the part's clear colour is kept";
-}
-
 TEST(WindowWin32, TheViewportFollowsTheClientAreaAtTheModesAspect) {
   if (!OpenGLWindowsHere())
     GTEST_SKIP() << "no OpenGL windows on this desktop";
@@ -106,33 +68,17 @@ TEST(WindowWin32, TheViewportFollowsTheClientAreaAtTheModesAspect) {
   SIZE size = ClientSize(window);
   EXPECT_EQ(size.cx, 320);
   EXPECT_EQ(size.cy, 240);
-  ExpectViewport(0, 0, 320, 240);
-  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-  DrawAndExpect(false, {{1, 1, true}, {318, 238, true}});
+  vxtest::ExpectPictureFor(vxtest::ResizedPictureCases().back());
 
-  struct Case {
-    LONG width, height;
-    GLint viewport[4];
-    std::vector<Pixel> pixels;
-  };
-  const Case kCases[] = {
-      {500, 240, {90, 0, 320, 240}, {{45, 120, false}, {250, 120, true}, {455, 120, false}}},
-      {320, 400, {0, 80, 320, 240}, {{160, 40, false}, {160, 200, true}, {160, 360, false}}},
-      {640, 480, {0, 0, 640, 480}, {{1, 1, true}, {638, 478, true}}},
-      {320, 240, {0, 0, 320, 240}, {{1, 1, true}, {318, 238, true}}}, // back as it began
-  };
   const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
-  for (const Case &c : kCases) {
+  for (const vxtest::PictureCase &c : vxtest::ResizedPictureCases()) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     RECT outer{0, 0, c.width, c.height};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_TRUE(PresentUntil(window, c.width, c.height));
-    ExpectViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
-    const bool letterboxed = c.viewport[2] != c.width || c.viewport[3] != c.height;
-    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), letterboxed ? GL_TRUE : GL_FALSE);
-    DrawAndExpect(letterboxed, c.pixels);
+    vxtest::ExpectPictureFor(c);
   }
 
   // Maximised: the largest 4:3 area of the client area, centred. The window says it is
@@ -147,12 +93,15 @@ TEST(WindowWin32, TheViewportFollowsTheClientAreaAtTheModesAspect) {
   ASSERT_TRUE(IsZoomed(window) && size.cx > 320) << "the window was not maximised";
   ASSERT_TRUE(PresentUntil(window, size.cx, size.cy));
   ASSERT_GT(size.cx * 3, size.cy * 4) << "a screen wider than 4:3 is expected";
-  const LONG width = (size.cy * 320 + 120) / 240; // rounded to the nearest pixel
-  const LONG left = (size.cx - width) / 2;
-  ExpectViewport(left, 0, width, size.cy);
-  DrawAndExpect(true, {{left / 2, size.cy / 2, false},
-                       {size.cx / 2, size.cy / 2, true},
-                       {size.cx - left / 2, size.cy / 2, false}});
+  const int cx = static_cast<int>(size.cx);
+  const int cy = static_cast<int>(size.cy);
+  const int width = (cy * 320 + 120) / 240; // rounded to the nearest pixel
+  const int left = (cx - width) / 2;
+  vxtest::ExpectPictureFor(
+      {cx,
+       cy,
+       {left, 0, width, cy},
+       {{left / 2, cy / 2, false}, {cx / 2, cy / 2, true}, {cx - left / 2, cy / 2, false}}});
 
   CloseDemoWindow();
 }
