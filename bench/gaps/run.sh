@@ -10,6 +10,7 @@
 #                vorlanix.exe under Wine)
 #     BUILD_DIR  the Linux tree with vx_bench_gaps and data/ (default: build)
 #   VX_GAPS_LOAD=N      busy loops beside the show (default 0)
+#   VX_GAPS_EXE=FILE    another vorlanix.exe for win64 or win32 (an older build, to compare)
 #   VX_GAPS_WINEPREFIX  a Wine prefix to use (default: a fresh one for the run, removed after)
 #   VX_GAPS_KEEP=DIR    keeps the recording, the console output and a screenshot in DIR
 set -uo pipefail
@@ -22,7 +23,7 @@ counter=$build/bin/vx_bench_gaps
 [ -f "$build/data/vorlanix.yip" ] || { echo "no data set in $build/data" >&2; exit 1; }
 case $what in
   linux) program=("$build/bin/vorlanix") ;;
-  win64 | win32) program=(wine "$root/build-windows/$what/bin/vorlanix.exe") ;;
+  win64 | win32) program=(wine "${VX_GAPS_EXE:-$root/build-windows/$what/bin/vorlanix.exe}") ;;
   *) echo "unknown build: $what" >&2; exit 1 ;;
 esac
 # shellcheck source=../../tests/servers/pulse.sh
