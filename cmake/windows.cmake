@@ -10,6 +10,13 @@ add_compile_definitions(WINGDIAPI= APIENTRY=__stdcall CALLBACK=__stdcall)
 # M_PI and friends, which glibc offers without asking.
 add_compile_definitions(_USE_MATH_DEFINES)
 
+# 32-bit: floats in SSE registers, as on x86-64. The x87 unit keeps intermediate results in
+# 80 bits, so the effects' 32-bit arithmetic (the engine's time values, colours) would come out
+# differently from the other builds. Every x86 processor since 2001 has SSE2.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
 # Static libraries only (zlib for the archive tests): the programs need no DLL of ours.
 set(ZLIB_USE_STATIC_LIBS ON)
 

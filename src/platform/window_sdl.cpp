@@ -9,7 +9,7 @@
 //   "Fail: wglCreateContext."   SDL_GL_CreateContext fails
 //   "Fail: wglMakeCurrent."     SDL_GL_MakeCurrent fails
 #include "platform/message_box.h"
-#include "platform/picture_area.h"
+#include "platform/picture_viewport.h"
 #include "platform/platform.h"
 #include "platform/process_memory.h"
 #include "platform/process_signals.h"
@@ -35,12 +35,7 @@ bool videoStarted = false;
 bool exitHookInstalled = false;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
-// The drawable size the viewport was last set for, and where the picture sits in it. When the
-// picture does not fill the drawable, the scissor keeps every clear and draw inside it.
-int drawableWidth = 0;
-int drawableHeight = 0;
-PictureArea picture;
-bool letterboxed = false;
+PictureViewport view;
 SDL_Event pendingEvent;
 bool havePending = false;
 
@@ -94,49 +89,13 @@ void SwitchDisplayMode(int32_t width, int32_t height) {
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
 }
 
-// Sets the viewport (and, when the picture does not fill the drawable, the scissor) for the
-// drawable's current size. A window that keeps the mode's size gets the one glViewport call
-// of old and nothing else.
-void FollowDrawableSize() {
+// The viewport follows the drawable's size: a window that keeps the mode's size draws as it
+// always did.
+void FollowWindowSize() {
   int width = windowWidth;
   int height = windowHeight;
   SDL_GL_GetDrawableSize(window, &width, &height);
-  if (width <= 0 || height <= 0 || (width == drawableWidth && height == drawableHeight))
-    return; // unchanged, or minimised
-  drawableWidth = width;
-  drawableHeight = height;
-  picture = FitPicture(width, height, windowWidth, windowHeight);
-  glViewport(picture.x, picture.y, picture.width, picture.height);
-  const bool fills = picture.width == width && picture.height == height;
-  if (!fills) {
-    glScissor(picture.x, picture.y, picture.width, picture.height);
-    glEnable(GL_SCISSOR_TEST);
-  } else if (letterboxed) {
-    glDisable(GL_SCISSOR_TEST);
-  }
-  letterboxed = !fills;
-}
-
-// Cleared before every swap, so the strips beside the picture are black whichever buffer
-// comes round.
-void ClearOutsidePicture() {
-  GLfloat colour[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  const int right = picture.x + picture.width;
-  const int top = picture.y + picture.height;
-  const int strips[4][4] = {{0, 0, picture.x, drawableHeight},
-                            {right, 0, drawableWidth - right, drawableHeight},
-                            {0, 0, drawableWidth, picture.y},
-                            {0, top, drawableWidth, drawableHeight - top}};
-  for (const auto &strip : strips) {
-    if (strip[2] > 0 && strip[3] > 0) {
-      glScissor(strip[0], strip[1], strip[2], strip[3]);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
-  }
-  glScissor(picture.x, picture.y, picture.width, picture.height);
-  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  FollowDrawableSize(view, width, height);
 }
 
 // An ending signal ends the run the way QuitDemo does.
@@ -229,9 +188,8 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
 
   // The whole drawable (larger than the mode on HiDPI screens) until its size changes; from
   // then on PresentFrame follows it.
-  drawableWidth = drawableHeight = 0;
-  letterboxed = false;
-  FollowDrawableSize();
+  ResetPictureViewport(view, width, height);
+  FollowWindowSize();
   return window;
 }
 
@@ -245,11 +203,11 @@ void CloseDemoWindow() {
 
 bool PresentFrame() {
   if (window && context) {
-    if (letterboxed)
-      ClearOutsidePicture();
+    if (view.letterboxed)
+      ClearOutsidePicture(view);
     SDL_GL_SwapWindow(window);
     // A new size takes effect from the next frame on.
-    FollowDrawableSize();
+    FollowWindowSize();
   }
   ++FrameCount;
   ReturnFreedMemory(SDL_GetTicks64());

@@ -2,12 +2,11 @@
 // the picture's place in a resized window, the message pump's handling of Esc, closing and
 // space, and closing twice.
 #include "platform/platform.h"
+#include "tests/platform/picture_checks.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -99,56 +98,11 @@ bool ResizeTo(DemoWindowHandle window, int width, int height) {
   return false;
 }
 
-struct Pixel {
-  int x, y;
-  bool red; // else black
-};
-
-// The presented frame's pixels. Mesa's software swap copies the back buffer to the window
-// and leaves it as it was, so it still holds what was shown.
-void ExpectPresented(const std::vector<Pixel> &pixels) {
-  for (const Pixel &p : pixels) {
-    unsigned char rgba[4] = {};
-    glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    EXPECT_EQ(rgba[0], p.red ? 255 : 0) << p.x << "," << p.y;
-    EXPECT_EQ(rgba[1], 0) << p.x << "," << p.y;
-  }
-}
-
 TEST_F(WindowSdlTest, AResizedWindowShowsThePictureCentredAtItsAspectWithBlackBeside) {
-  struct Case {
-    int width, height;
-    GLint viewport[4];
-    std::vector<Pixel> pixels;
-  };
-  const Case kCases[] = {
-      {500, 240, {90, 0, 320, 240}, {{45, 120, false}, {250, 120, true}, {455, 120, false}}},
-      {320, 400, {0, 80, 320, 240}, {{160, 40, false}, {160, 200, true}, {160, 360, false}}},
-      {640, 480, {0, 0, 640, 480}, {{1, 1, true}, {638, 478, true}}},
-      {320, 240, {0, 0, 320, 240}, {{1, 1, true}, {318, 238, true}}}, // back as it began
-  };
-  for (const Case &c : kCases) {
-    ASSERT_TRUE(ResizeTo(window, c.width, c.height)) << c.width << "x" << c.height;
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(viewport[i], c.viewport[i]) << c.width << "x" << c.height << " [" << i << "]";
-    const bool letterboxed = c.viewport[2] != c.width || c.viewport[3] != c.height;
-    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), letterboxed ? GL_TRUE : GL_FALSE);
-    // Whatever an earlier frame left in the buffer beside the picture is cleared away...
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (letterboxed)
-      glEnable(GL_SCISSOR_TEST);
-    // ...and a part's clear in its own colour reaches the picture only.
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    PresentFrame();
-    ExpectPresented(c.pixels);
-    GLfloat colour[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-    EXPECT_EQ(colour[0], 1.0f) << "the part's clear colour is kept";
+  for (const vxtest::PictureCase &c : vxtest::ResizedPictureCases()) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    ASSERT_TRUE(ResizeTo(window, c.width, c.height));
+    vxtest::ExpectPictureFor(c);
   }
 }
 

@@ -1,14 +1,29 @@
 // libmpg123's decode of a whole MP3 held in memory, for the checks of the Windows music
-// decoder against the Linux one.
+// decoder against the Linux one and for the count of gaps in a recording of the show.
 #pragma once
 
 #include <mpg123.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace vxtest {
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const char *path) {
+  std::vector<uint8_t> bytes;
+  FILE *file = std::fopen(path, "rb");
+  if (!file)
+    return bytes;
+  uint8_t block[65536];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
+  std::fclose(file);
+  return bytes;
+}
 
 // Interleaved 16-bit samples at the file's own rate and channel count. flags: MPG123_GAPLESS
 // for what the Linux build plays, MPG123_IGNORE_INFOFRAME for a decoder that knows no tag.

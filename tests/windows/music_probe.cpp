@@ -1,10 +1,12 @@
 // With --dump FILE: writes the decoded soundtrack of the current folder to FILE and ends.
-// Otherwise plays the soundtrack in the current folder through the Windows music layer for
-// --seconds (60) and compares, every millisecond, the position the demo reads with the sound
-// device's own (waveOutGetPosition) and with the clock since PlayMusic. Prints one line a
-// second and a summary. Exit code 1 when the position ever went backwards, ran past the
-// device's step or ahead of the clock, or fell more than a step behind the lesser of the two
-// (or, with --pace-tolerance MS, wandered more than that against the clock after 1 s).
+// Otherwise plays the soundtrack in the current folder through the Windows music layer (the
+// shared audio engine, or waveOut with --waveout) for --seconds (60) and compares, every
+// millisecond, the position the demo reads with the output's own and with the clock since
+// PlayMusic. Prints the output's name, one line a second, the position when stopped and a
+// summary. Exit code 1 when the position ever went backwards, ran ahead of the clock, or fell
+// more than a step behind the lesser of the two, or (waveOut) ran past the device's step (or,
+// with --pace-tolerance MS, wandered more than that against the clock after 1 s). The shared
+// engine's own position may lag: Wine's falls behind what was played on a busy machine.
 #include "platform/platform.h"
 #include "platform/win32/music_win32.h"
 #include "platform/win32/win32.h"
@@ -45,8 +47,12 @@ int main(int argc, char **argv) {
       duration = std::atof(argv[++i]);
     else if (std::strcmp(argv[i], "--pace-tolerance") == 0 && i + 1 < argc)
       paceTolerance = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--waveout") == 0)
+      PreferWaveOut();
   }
   StartMusic(-1, 44100, nullptr);
+  const bool waveOut = std::strcmp(MusicOutputName(), "waveOut") == 0;
+  std::printf("output: %s\n", MusicOutputName());
   LARGE_INTEGER frequency;
   LARGE_INTEGER start;
   QueryPerformanceFrequency(&frequency);
@@ -92,12 +98,15 @@ int main(int argc, char **argv) {
     }
     Sleep(1);
   }
+  const uint32_t last = GetMusicPosition();
   StopMusic();
+  std::printf("position when stopped %u (%.3f s)\n", last, last / rate);
   std::printf("readings %ld, backwards %ld; at most %+.2f ms ahead of the device, %+.2f ms "
               "ahead of the clock, %.2f ms behind the lesser; position-clock after 1 s from "
               "%+.2f to %+.2f ms\n",
               readings, backwards, aheadOfDevice, aheadOfWall, behind, minPace, maxPace);
-  bool good = backwards == 0 && aheadOfDevice <= 10.01 && aheadOfWall <= 0.5 && behind <= 10.5;
+  bool good = backwards == 0 && (!waveOut || aheadOfDevice <= 10.01) && aheadOfWall <= 0.5 &&
+              behind <= 10.5;
   if (paceTolerance >= 0)
     good = good && maxPace - minPace <= paceTolerance;
   return good ? 0 : 1;

@@ -14,19 +14,6 @@
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const char *path) {
-  std::vector<uint8_t> bytes;
-  FILE *f = std::fopen(path, "rb");
-  if (!f)
-    return bytes;
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  std::fclose(f);
-  return bytes;
-}
-
 // Sum of absolute differences over a stretch of loud music, the second shifted by `lag`
 // sample frames.
 uint64_t Distance(const std::vector<int16_t> &a, const std::vector<int16_t> &b, long from,
@@ -45,8 +32,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: vx_pcm_compare FILE.mp3 FILE.pcm\n");
     return 2;
   }
-  const std::vector<int16_t> here = vxtest::DecodeWithMpg123(ReadFile(argv[1]), MPG123_GAPLESS);
-  const std::vector<uint8_t> raw = ReadFile(argv[2]);
+  const std::vector<int16_t> here =
+      vxtest::DecodeWithMpg123(vxtest::ReadFileBytes(argv[1]), MPG123_GAPLESS);
+  const std::vector<uint8_t> raw = vxtest::ReadFileBytes(argv[2]);
   std::vector<int16_t> there(raw.size() / 2);
   std::memcpy(there.data(), raw.data(), there.size() * 2);
   const long frames = static_cast<long>(std::min(here.size(), there.size()) / 2);

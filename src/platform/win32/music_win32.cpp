@@ -1,10 +1,13 @@
 // The soundtrack on Windows: "vorlanix.mp3" decoded whole at start-up with the system's MP3
-// codec (ACM), trimmed to the music, played with waveOut. The position is the PCM byte being
-// played, from waveOutGetPosition, smoothed between its steps (wave_clock.h).
+// codec (ACM), trimmed to the music, played through the system's shared audio engine
+// (shared_audio.h, which also keeps the position), or with waveOut where there is none or
+// another device was asked for; then the position is the PCM byte being played from
+// waveOutGetPosition, smoothed between its steps (wave_clock.h).
 #include "platform/win32/music_win32.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/win32/mp3_stream.h"
+#include "platform/win32/shared_audio.h"
 #include "platform/win32/wave_clock.h"
 #include "platform/win32/win32.h"
 
@@ -23,12 +26,14 @@ constexpr char kMusicFile[] = "vorlanix.mp3";
 constexpr uint32_t kChunkSeconds = 1; // the music goes to the device in blocks of a second
 
 std::vector<uint8_t> samples; // the whole decoded music, taken at start-up, kept to the end
+enum class Output { None, SharedAudio, WaveOut };
+Output output = Output::None;
+bool waveOutOnly = false;
 std::vector<WAVEHDR> blocks;
 HWAVEOUT device = nullptr;
 bool playing = false;
 bool exitHookInstalled = false;
 WaveClock waveClock;
-LARGE_INTEGER counterFrequency{};
 
 // The window may be full screen with the cursor hidden: a box behind it could be neither seen
 // nor clicked. So the desktop comes back first, as for the window's own failures. No caption:
@@ -117,23 +122,35 @@ bool ReadWholeFile(const char *path, std::vector<uint8_t> *bytes) {
   return good;
 }
 
-int64_t NowMicros() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  const int64_t whole = now.QuadPart / counterFrequency.QuadPart;
-  const int64_t rest = now.QuadPart % counterFrequency.QuadPart;
-  return whole * 1000000 + rest * 1000000 / counterFrequency.QuadPart;
+void CloseDevice() {
+  CloseSharedAudio();
+  if (device) {
+    waveOutReset(device);
+    for (WAVEHDR &block : blocks)
+      waveOutUnprepareHeader(device, &block, sizeof block);
+    waveOutClose(device);
+    device = nullptr;
+  }
+  blocks.clear();
+  output = Output::None;
 }
 
-void CloseDevice() {
-  if (!device)
-    return;
-  waveOutReset(device);
-  for (WAVEHDR &block : blocks)
-    waveOutUnprepareHeader(device, &block, sizeof block);
-  waveOutClose(device);
-  device = nullptr;
-  blocks.clear();
+// Opens the sound output, silent: the shared audio engine for the default device, else
+// waveOut.
+bool OpenOutput(int32_t deviceIndex, uint32_t frequency) {
+  if (deviceIndex < 0 && !waveOutOnly && OpenSharedAudio(frequency)) {
+    output = Output::SharedAudio;
+    return true;
+  }
+  WAVEFORMATEX format = PcmFormat(frequency, 2);
+  const UINT id = deviceIndex < 0 ? WAVE_MAPPER : static_cast<UINT>(deviceIndex);
+  if (waveOutOpen(&device, id, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+    device = nullptr;
+    return false;
+  }
+  output = Output::WaveOut;
+  waveClock.stepBytes = format.nAvgBytesPerSec / 100;
+  return true;
 }
 
 // The device must stop reading the samples before they go away with the process.
@@ -193,7 +210,34 @@ bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm) {
   return !pcm->empty();
 }
 
+int64_t PerformanceMicros() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  const int64_t whole = now.QuadPart / frequency.QuadPart;
+  const int64_t rest = now.QuadPart % frequency.QuadPart;
+  return whole * 1000000 + rest * 1000000 / frequency.QuadPart;
+}
+
+void PreferWaveOut() {
+  waveOutOnly = true;
+}
+
+const char *MusicOutputName() {
+  switch (output) {
+  case Output::SharedAudio:
+    return "shared audio engine";
+  case Output::WaveOut:
+    return "waveOut";
+  default:
+    return "none";
+  }
+}
+
 uint64_t DeviceMusicPosition() {
+  if (output == Output::SharedAudio)
+    return SharedAudioEnginePosition();
   if (!device || !playing)
     return 0;
   MMTIME time{};
@@ -215,13 +259,11 @@ uint64_t DeviceMusicPosition() {
 void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   if (frequency == 0)
     frequency = 44100;
-  QueryPerformanceFrequency(&counterFrequency);
-  WAVEFORMATEX format = PcmFormat(frequency, 2);
-  const UINT id = deviceIndex < 0 ? WAVE_MAPPER : static_cast<UINT>(deviceIndex);
-  if (waveOutOpen(&device, id, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-    device = nullptr;
+  CloseDevice();
+  playing = false;
+  waveClock = WaveClock{};
+  if (!OpenOutput(deviceIndex, frequency))
     MusicFailure("BASS initialization error.");
-  }
   if (!exitHookInstalled) {
     std::atexit(MusicExitHook);
     exitHookInstalled = true;
@@ -243,12 +285,12 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     samples[i] = static_cast<uint8_t>(half);
     samples[i + 1] = static_cast<uint8_t>(half >> 8);
   }
-  waveClock = WaveClock{};
-  waveClock.bytesPerSecond = format.nAvgBytesPerSec;
-  waveClock.stepBytes = format.nAvgBytesPerSec / 100;
+  waveClock.bytesPerSecond = frequency * 4;
   waveClock.totalBytes = samples.size();
+  if (output != Output::WaveOut)
+    return;
 
-  const size_t chunk = size_t{format.nAvgBytesPerSec} * kChunkSeconds;
+  const size_t chunk = size_t{waveClock.bytesPerSecond} * kChunkSeconds;
   blocks.assign((samples.size() + chunk - 1) / chunk, WAVEHDR{});
   for (size_t i = 0; i < blocks.size(); ++i) {
     const size_t offset = i * chunk;
@@ -260,9 +302,13 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
 }
 
 bool PlayMusic() {
+  if (output == Output::SharedAudio) {
+    playing = StartSharedAudio(samples.data(), samples.size());
+    return playing;
+  }
   if (!device)
     return false;
-  WaveClockStart(waveClock, NowMicros());
+  WaveClockStart(waveClock, PerformanceMicros());
   bool good = true;
   for (WAVEHDR &block : blocks)
     good = waveOutWrite(device, &block, sizeof block) == MMSYSERR_NOERROR && good;
@@ -271,9 +317,11 @@ bool PlayMusic() {
 }
 
 uint32_t GetMusicPosition() {
-  if (!device || !playing)
+  if (output == Output::SharedAudio)
+    return SharedAudioPosition();
+  if (output == Output::None || !playing)
     return static_cast<uint32_t>(waveClock.lastPosition);
-  return WaveClockPosition(waveClock, DeviceMusicPosition(), NowMicros());
+  return WaveClockPosition(waveClock, DeviceMusicPosition(), PerformanceMicros());
 }
 
 void StopMusic() {

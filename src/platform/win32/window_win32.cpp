@@ -1,11 +1,10 @@
 // The demo window on Win32 and WGL: window class, window, display mode, pixel format,
 // rendering context, the message pump's calls and the window procedure.
 #include "platform/message_box.h"
+#include "platform/picture_viewport.h"
 #include "platform/platform.h"
 #include "platform/process_signals.h"
 #include "platform/win32/window_requests.h"
-
-#include <GL/gl.h>
 
 #include <cstdlib>
 
@@ -21,6 +20,7 @@ HDC deviceContext = nullptr;
 HGLRC renderingContext = nullptr;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
+PictureViewport view;
 bool exitHookInstalled = false;
 MSG currentMessage{}; // taken by GetDemoMessage, handed on by DispatchDemoMessage
 
@@ -58,6 +58,14 @@ void SwitchDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
 void RestoreDisplayMode() {
   ChangeDisplaySettingsA(nullptr, 0);
   DisplayModeChanged = false;
+}
+
+// The viewport follows the client area's size: a window that keeps the mode's size draws as it
+// always did, a resized or maximised one shows the picture at its aspect with black beside.
+void FollowClientSize() {
+  RECT client{};
+  if (GetClientRect(window, &client))
+    FollowDrawableSize(view, client.right - client.left, client.bottom - client.top);
 }
 
 void SetupGLContext(HWND hwnd, int32_t colourBits) {
@@ -130,8 +138,8 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   if (fullscreen)
     SwitchDisplayMode(width, height, colourBits);
   SetupGLContext(window, colourBits);
-  // Set once; moving or resizing the window leaves it.
-  glViewport(0, 0, windowWidth, windowHeight);
+  ResetPictureViewport(view, windowWidth, windowHeight);
+  FollowClientSize();
   return window;
 }
 
@@ -143,7 +151,12 @@ void CloseDemoWindow() {
 }
 
 bool PresentFrame() {
+  if (renderingContext && view.letterboxed)
+    ClearOutsidePicture(view);
   const bool swapped = deviceContext && SwapBuffers(deviceContext);
+  // A new size takes effect from the next frame on.
+  if (renderingContext)
+    FollowClientSize();
   ++FrameCount;
   // The loading display presents after every step without reading messages: an ending
   // signal ends the run here then, as QuitDemo does.
