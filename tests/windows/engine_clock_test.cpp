@@ -19,7 +19,6 @@ uint64_t Bytes(uint64_t micros) {
 MusicClock NewClock() {
   MusicClock clock;
   clock.bytesPerSecond = kRate;
-  clock.totalBytes = 60 * kRate;
   return clock;
 }
 
@@ -91,13 +90,14 @@ TEST(EngineClock, FollowsTheClockHeldAtWhatWasHandedAndNeverBehindTheEngine) {
   }
 }
 
-TEST(EngineClock, SilentBeforePlaybackAndNeverPastTheEnd) {
+TEST(EngineClock, SilentBeforePlaybackAndHeldWhereTheHandedBytesEnd) {
   MusicClock clock = NewClock();
   EXPECT_EQ(MusicClockPosition(clock, 1000), 0u);
-  clock.totalBytes = 10002;
   EngineClockStart(clock, 10002, 0);
   EngineClockReport(clock, 0, 10002, 5000);
-  EXPECT_EQ(MusicClockPosition(clock, 10000000), 10000u);
+  // Reports keep coming, nothing more is handed over: the sound has stopped at its last byte.
+  EngineClockReport(clock, 0, 10002, 500000);
+  EXPECT_EQ(MusicClockPosition(clock, 505000), 10000u);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "platform/win32/engine_clock.h"
 
 void EngineClockStart(MusicClock &clock, uint64_t handed, uint64_t nowMicros) {
+  // The engine is ours, not a server's: a feeding thread held up by a busy machine stops the
+  // sound until it runs again, and the music goes on from there, so the position waits for it.
+  // Only a feeder silent for this long is given up, the show then running on by the clock.
+  clock.stallMicros = 10000000;
   MusicClockReport(clock, 0, handed, nowMicros);
 }
 

@@ -108,11 +108,14 @@ void TopUp() {
   if (FAILED(render->GetBuffer(frames, &data)))
     return;
   const size_t bytes = size_t{frames} * 4;
-  const size_t left = musicSize - handed;
+  // Past the music's end the silence counts as handed over too: the position runs on through
+  // it to the show's end.
+  const size_t left = handed < musicSize ? musicSize - handed : 0;
   const size_t copied = left < bytes ? left : bytes;
-  std::memcpy(data, music + handed, copied);
+  if (copied > 0)
+    std::memcpy(data, music + handed, copied);
   std::memset(data + copied, 0, bytes - copied);
-  handed += copied;
+  handed += bytes;
   render->ReleaseBuffer(frames, 0);
 }
 
@@ -143,7 +146,6 @@ DWORD WINAPI AudioThread(void *) {
         if (command == Command::Start) {
           TopUp(); // a full buffer before the first sample plays
           EnterCriticalSection(&clockLock);
-          clock.totalBytes = musicSize;
           EngineClockStart(clock, handed, PerformanceMicros());
           LeaveCriticalSection(&clockLock);
           succeeded = SUCCEEDED(client->Start());
