@@ -20,10 +20,10 @@ which=${2:-all}
 seconds=${3:-70}
 bench=$build/bin/vx_bench_avsync
 [ -x "$bench" ] || { echo "build it first: cmake --build $build --target vx_bench_avsync" >&2; exit 1; }
-# shellcheck source=../../tests/servers/pulse.sh
-. "$root/tests/servers/pulse.sh"
-# shellcheck source=../../tests/servers/pipewire.sh
-. "$root/tests/servers/pipewire.sh"
+# shellcheck source=../../tests/lib/pulse.sh
+. "$root/tests/lib/pulse.sh"
+# shellcheck source=../../tests/lib/pipewire.sh
+. "$root/tests/lib/pipewire.sh"
 work=$(mktemp -d /tmp/vx_avsync_run.XXXXXX)
 trap 'vx_pulse_stop; vx_pipewire_stop; rm -rf "$work"' EXIT
 

@@ -26,8 +26,8 @@ case $what in
   win64 | win32) program=(wine "${VX_GAPS_EXE:-$root/build-windows/$what/bin/vorlanix.exe}") ;;
   *) echo "unknown build: $what" >&2; exit 1 ;;
 esac
-# shellcheck source=../../tests/servers/pulse.sh
-. "$root/tests/servers/pulse.sh"
+# shellcheck source=../../tests/lib/pulse.sh
+. "$root/tests/lib/pulse.sh"
 
 work=$(mktemp -d /tmp/vx_gaps.XXXXXX)
 xvfb_pid= pid= recorder= busy=()

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Headless runs of the real program in a fresh folder, with SDL's dummy audio driver: the
-# setup dialog is clicked with xdotool, windows are closed the way a window manager's close box
-# does it, and the console bytes and the exit code are checked. Most scenarios run under Xvfb;
-# those named xorg_* start a private Xorg on the dummy video driver, whose display mode the demo
-# switches, and those named wayland_* a private weston nested in such an Xorg.
+# setup dialog is clicked at its controls' places, windows are closed the way a window manager's
+# close box does it, and the console bytes and the exit code are checked. Most scenarios run on
+# a private Xvfb; those named xorg_* on a private Xorg on the dummy video driver, whose display
+# mode the demo switches, and those named wayland_* on a private weston nested in such an Xorg.
 # Usage: run_e2e.sh <scenario> <vorlanix> <vx_x_close_window> [<data folder>]
 #        run_e2e.sh make_data <vorlanix-content> <data folder>
 set -uo pipefail
+source "$(dirname "$0")/../lib/vx.sh"
 
 scenario=$1
 program=$2
 closer=$3
 data=${4:-}
-servers=$(cd "$(dirname "$0")/../servers" && pwd)
+vx_case=$scenario
 
 if [ "$scenario" = make_data ]; then
   # The default data set, made once for the runs that reach the frame loop.
@@ -20,141 +21,29 @@ if [ "$scenario" = make_data ]; then
   exit $?
 fi
 
-case "$scenario" in
-  no_display | xorg_* | wayland_*) ;;
-  *)
-    if [ -z "${VX_E2E_INSIDE_XVFB:-}" ]; then
-      export VX_E2E_INSIDE_XVFB=1
-      # A random first display number: parallel xvfb-run -a starts can pick the same one.
-      exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
-    fi
-    ;;
-esac
-
 export SDL_AUDIODRIVER=dummy
-work=$(mktemp -d)
-pid=
-helper_pid=
-source "$servers/xorg.sh"
-source "$servers/weston.sh"
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
-  if [ -n "$helper_pid" ] && kill -0 "$helper_pid" 2>/dev/null; then kill -9 "$helper_pid"; fi
-  vx_weston_stop
-  vx_xorg_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
+vx_init
+cd "$vx_work" || exit 1
 
 # The private servers. xorg_display is the Xorg's display; on Wayland the program's DISPLAY is
 # Xwayland's (the dialog is an X11 client) and SDL draws natively.
 xorg_display=
 case "$scenario" in
+  no_display) ;;
   xorg_* | wayland_*)
-    vx_xorg_start "$work/xorg" || exit 1
+    vx_x_start xorg "$vx_work/x" || exit 1
     xorg_display=$DISPLAY
     ;;
+  *) vx_x_start xvfb "$vx_work/x" || exit 1 ;;
 esac
 if [[ "$scenario" == wayland_* ]]; then
-  vx_weston_start "$work/weston" || exit 1
+  vx_weston_start "$vx_work/weston" || exit 1
   export DISPLAY=$VX_XWAYLAND_DISPLAY SDL_VIDEODRIVER=wayland
 fi
 
-# The server is up once it answers; on a loaded machine the first client may come early.
-if [ -n "${VX_E2E_INSIDE_XVFB:-}" ]; then
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
-
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  echo "--- stdout:" >&2; od -c out.bin 2>/dev/null | tail -20 >&2
-  echo "--- stderr:" >&2; cat err.txt >&2 2>/dev/null
-  exit 1
-}
-
-banner=$'kvO v2.9\xe1 by wenk/qwill!tarnhouse\r\n\r\nselect a videomode\r\n\r\n'
-window_lines=$'vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\n'
-dialog_name='  vorlanix:54 setup.'
-
-# A short silent soundtrack, as 16-bit stereo 44100 Hz.
-make_mp3() {
-  head -c $((176400 * $1)) /dev/zero > silence.raw
-  lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m s silence.raw vorlanix.mp3 2>/dev/null ||
-    fail "lame could not make the soundtrack"
-  rm -f silence.raw
-}
-
-# A job started with & ignores SIGINT, which the program would keep ignoring: env gives it the
-# default handling back.
-start() {
-  env --default-signal=INT "$program" "$@" > out.bin 2> err.txt &
-  pid=$!
-}
-
-# Prints the id of the first window with exactly this name; fails after 60 s. (xwininfo, as
-# xdotool does not read names stored as UTF8_STRING, which SDL's message boxes use.)
-window_id() {
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{print $1}' | head -1
-}
-
-wait_window() {
-  local id
-  for _ in $(seq 600); do
-    id=$(window_id "$1")
-    # Mapped and drawn, so that clicks land on it.
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
-      sleep 0.3
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window '$1'"
-    grep -q "Failed: CreateDialog()" err.txt 2>/dev/null &&
-      fail "the dialog could not open the display ($DISPLAY) while waiting for window '$1'"
-    sleep 0.1
-  done
-  fail "no window '$1'"
-}
-
-# Whether the console holds these exact bytes (CR LF and bytes above 0x7F included).
-contains() {
-  local LC_ALL=C
-  local text
-  text=$(cat out.bin; printf x)
-  [[ "$text" == *"$1"* ]]
-}
-
-# Loading presents a frame after every step; on a busy machine a compositor in between can
-# make that take minutes, so the wait is long.
-wait_output() {
-  local start=$SECONDS
-  while [ $((SECONDS - start)) -lt 300 ]; do
-    contains "$1" && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before writing '$1'"
-    sleep 0.1
-  done
-  fail "no line '$1'"
-}
-
-# Waits for the program's end and checks its exit code.
-expect_exit() {
-  for _ in $(seq 600); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      local code=$?
-      pid=
-      [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the program did not end"
-}
-
-expect_stdout() {
-  printf '%s' "$1" > expected.bin
-  cmp -s expected.bin out.bin || { echo "--- expected:" >&2; od -c expected.bin >&2; fail "console bytes differ"; }
-}
+banner=$VX_BANNER
+window_lines=$VX_WINDOW_LINES
+started=$VX_START_LINES
 
 # The loaders' debug lines in loading order, for the data set linked into this folder: scenes
 # by name, the textures of the scenes whose materials load their own pictures, single images.
@@ -184,125 +73,58 @@ expected_loading() {
   scene vorlanix.kvo; textures_of vorlanix.kvo || return 1
 }
 
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
-# Centres of the dialog's controls, in pixels of the dialog.
-click_start() { click "$1" 85 72; }
-click_exit() { click "$1" 160 72; }
-click_fullscreen() { click "$1" 68 42; }
-# The number of top-level windows on screen (the drop-down list opens one of its own).
-viewable_windows() {
-  local count=0 id
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}'); do
-    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && count=$((count + 1))
-  done
-  echo "$count"
-}
-
-# Opens the drop-down list (it opens on "640x480 32bit") and moves up $2 entries.
-choose_mode() {
-  local before
-  before=$(viewable_windows)
-  click "$1" 74 20
-  for _ in $(seq 100); do
-    [ "$(viewable_windows)" -gt "$before" ] && break
-    sleep 0.1
-  done
-  [ "$(viewable_windows)" -gt "$before" ] || fail "the list did not open"
-  sleep 0.3
-  for _ in $(seq "$2"); do xdotool key Up; done
-  xdotool key Return
-  for _ in $(seq 100); do
-    [ "$(viewable_windows)" -le "$before" ] && break
-    sleep 0.1
-  done
-  [ "$(viewable_windows)" -le "$before" ] || fail "the list did not close"
-}
-
 link_data() {
-  [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || fail "no data set in '$data'"
-  ln -sf "$data/vorlanix.yip" "$data/vorlanix.mp3" . || fail "cannot link the data set"
+  [ -f "$data/vorlanix.yip" ] && [ -f "$data/vorlanix.mp3" ] || vx_fail "no data set in '$data'"
+  ln -sf "$data/vorlanix.yip" "$data/vorlanix.mp3" . || vx_fail "cannot link the data set"
 }
 
-# The private Xorg's screen mode now.
+# The private Xorg's screen mode.
+xorg_mode_is() { [ "$(DISPLAY=$xorg_display vx_xorg_mode)" = "$1" ]; }
 expect_mode() {
-  local mode
-  mode=$(DISPLAY=$xorg_display vx_xorg_mode)
-  [ "$mode" = "$1" ] || fail "the screen's mode is '$mode', expected $1 ($2)"
-}
-
-# WxH+X+Y of a window, from xwininfo.
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}'
+  vx_wait 20 "screen mode $1 ($2)" xorg_mode_is "$1"
 }
 
 # Ends the run the way named: esc, close (the window manager's close box), or a signal to the
-# program (sigint, sigterm, sighup).
+# program's process group, as a terminal sends it (sigint, sigterm, sighup).
 end_run() {
   case "$1" in
     esc) xdotool key --window "$2" Escape ;;
     close) "$closer" "$2" ;;
     sig*)
       local name=${1#sig}
-      kill -s "${name^^}" "$pid"
+      vx_signal "${name^^}"
       ;;
   esac
 }
 
-# The picture fills WxH at X,Y of the screenshot (from the top-left), black all around it, and
-# each of its quarters shows something: a picture drawn smaller, or off-centre, leaves a
-# quarter black or lights a strip.
-check_picture() {
-  local file=$1 w=$2 h=$3 x=$4 y=$5 size all_w all_h strip quarter max
-  size=$(identify -format '%w %h' "$file") || fail "no screenshot $file"
-  read -r all_w all_h <<< "$size"
-  for strip in "${x}x${all_h}+0+0" "$((all_w - x - w))x${all_h}+$((x + w))+0" \
-               "${all_w}x${y}+0+0" "${all_w}x$((all_h - y - h))+0+$((y + h))"; do
-    [[ "$strip" == 0x* || "$strip" == *x0+* ]] && continue
-    max=$(convert "$file" -crop "$strip" +repage -format '%[fx:maxima]' info:)
-    [ "$max" = 0 ] || fail "$file: the strip $strip beside the picture is not black"
-  done
-  for quarter in "$((w / 2))x$((h / 2))+$x+$y" "$((w / 2))x$((h / 2))+$((x + w / 2))+$y" \
-                 "$((w / 2))x$((h / 2))+$x+$((y + h / 2))" \
-                 "$((w / 2))x$((h / 2))+$((x + w / 2))+$((y + h / 2))"; do
-    max=$(convert "$file" -crop "$quarter" +repage -format '%[fx:maxima > 0.2]' info:)
-    [ "$max" = 1 ] || fail "$file: the quarter $quarter of the picture is dark"
-  done
+# Start in the chosen way, wait for the show and its drawn window; prints the window's id.
+start_show() {
+  vx_dialog_start "${1:-}"
+  vx_wait_output $'timer: init timer\r\n'
+  vx_wait_window "$VX_DEMO"
 }
 
 # The compositor's output as the viewer sees it: weston's window on the Xorg screen.
 wayland_screenshot() {
   DISPLAY=$xorg_display import -window root -crop "$VX_WESTON_OUTPUT+0+0" +repage "$1" ||
-    fail "no screenshot"
+    vx_fail "no screenshot"
 }
 
-# A window of WxH on weston's plain desktop, through which no desktop shows.
+# The demo's window on weston, where the compositor's scene graph puts it: WxH as asked, and
+# none of the plain desktop showing through it. Only the window's own area is looked at.
 check_opaque_window() {
-  local file=$1 box w h x y through
-  box=$(convert "$file" -bordercolor "#$VX_WESTON_BACKGROUND" -border 1 -trim \
-    -format '%w %h %X %Y' info:)
-  read -r w h x y <<< "$box"
-  [ "${w}x$h" = "$2x$3" ] || fail "$file: the window is ${w}x$h, expected $2x$3"
-  through=$(convert "$file" -crop "${w}x$h+$((x - 1))+$((y - 1))" +repage -fuzz 20% \
-    -transparent "#$VX_WESTON_BACKGROUND" -alpha extract -negate -format '%[fx:round(mean*w*h)]' info:)
-  [ "$through" = 0 ] || fail "$file: the desktop shows through $through pixels of the window"
+  local file=$1 geometry through
+  geometry=$(vx_weston_window "$VX_DEMO")
+  [ "${geometry%%+*}" = "$2x$3" ] || vx_fail "the window is '$geometry' on the output, expected $2x$3"
+  through=$(convert "$file" -crop "$geometry" +repage -fuzz 20% \
+    -transparent "#$VX_WESTON_BACKGROUND" -alpha extract -negate \
+    -format '%[fx:round(mean*w*h)]' info:)
+  [ "$through" = 0 ] || vx_fail "$file: the desktop shows through $through pixels of the window"
 }
 
-# Waits for the program's end for up to $1 seconds; meanwhile calls $2 (if given) once at each
-# of the seconds listed in $3 after the wait began.
-wait_end() {
-  local start=$SECONDS at
-  local -a pending=(${3:-})
-  while [ $((SECONDS - start)) -lt "$1" ]; do
-    kill -0 "$pid" 2>/dev/null || return 0
-    if [ ${#pending[@]} -gt 0 ] && [ $((SECONDS - start)) -ge "${pending[0]}" ]; then
-      at=${pending[0]}
-      pending=("${pending[@]:1}")
-      "$2" "$at"
-    fi
-    sleep 0.1
-  done
-}
+# The sink input of the private PulseAudio plays: the show has begun (the music is started at
+# the first frame, opened paused before).
+music_playing() { pactl list sink-inputs 2> /dev/null | grep -q 'Corked: no'; }
 
 case "$scenario" in
   no_display)
@@ -310,241 +132,231 @@ case "$scenario" in
     for display in "" ":987"; do
       DISPLAY=$display "$program" > out.bin 2> err.txt
       code=$?
-      [ "$code" -eq 0 ] || fail "exit code $code, expected 0 (DISPLAY '$display')"
-      grep -q -F "Failed: CreateDialog()." err.txt || fail "no message on stderr"
-      expect_stdout "$banner"
+      [ "$code" -eq 0 ] || vx_fail "exit code $code, expected 0 (DISPLAY '$display')"
+      grep -q -F "Failed: CreateDialog()." err.txt || vx_fail "no message on stderr"
+      vx_expect_stdout "$banner"
     done
     ;;
   dialog_exit)
-    make_mp3 2
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
+    vx_make_mp3 2
+    vx_start "$program"
+    dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
     [ -n "${VX_E2E_SCREENSHOT:-}" ] && import -window root "$VX_E2E_SCREENSHOT"
-    click_exit "$dialog"
-    expect_exit 0
-    expect_stdout "$banner"
+    vx_click_control "$dialog" exit
+    vx_expect_exit 0
+    vx_expect_stdout "$banner"
     ;;
   dialog_close)
-    make_mp3 2
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
+    vx_make_mp3 2
+    vx_start "$program"
+    dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
     "$closer" "$dialog"
-    expect_exit 0
-    expect_stdout "$banner"
+    vx_expect_exit 0
+    vx_expect_stdout "$banner"
     ;;
   missing_mp3)
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_start "$dialog"
-    box=$(wait_window 'Error') || exit 1
-    [ -n "$(window_id 'qwill!tarnhouse')" ] || fail "no demo window behind the box"
-    grep -q -F "BASS can't music load file." err.txt || fail "no message on stderr"
+    vx_start "$program"
+    vx_dialog_start
+    box=$(vx_wait_window 'Error') || exit 1
+    [ -n "$(vx_window_id "$VX_DEMO")" ] || vx_fail "no demo window behind the box"
+    grep -q -F "BASS can't music load file." err.txt || vx_fail "no message on stderr"
     "$closer" "$box"
-    expect_exit 1
-    expect_stdout "$banner$window_lines"
+    vx_expect_exit 1
+    vx_expect_stdout "$banner$window_lines"
     ;;
   window_failure)
     # SDL's video system cannot start: the window's first step fails. The box still shows
     # (SDL draws it on its own X11 connection); nothing after the banner is written.
-    make_mp3 2
-    SDL_VIDEODRIVER=no_such_driver start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_start "$dialog"
-    box=$(wait_window 'Error ...') || exit 1
-    grep -q -F "Fail: RegisterClass()." err.txt || fail "no message on stderr"
+    vx_make_mp3 2
+    vx_start env SDL_VIDEODRIVER=no_such_driver "$program"
+    vx_dialog_start
+    box=$(vx_wait_window 'Error ...') || exit 1
+    grep -q -F "Fail: RegisterClass()." err.txt || vx_fail "no message on stderr"
     "$closer" "$box"
-    expect_exit 1
-    expect_stdout "$banner"
+    vx_expect_exit 1
+    vx_expect_stdout "$banner"
     ;;
   missing_data)
     # No archive: the start-up stops with the data check's message naming the file. The
     # window behind the box has the mode chosen in the list: "320x240 32bit", 3 up.
-    make_mp3 2
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    choose_mode "$dialog" 3
-    click_fullscreen "$dialog"
-    click_start "$dialog"
-    box=$(wait_window 'Error ...') || exit 1
-    size=$(xwininfo -id "$(window_id 'qwill!tarnhouse')" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
-    [ "$size" = 320x240 ] || fail "window is $size, expected 320x240"
+    vx_make_mp3 2
+    vx_start "$program"
+    dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
+    vx_choose_mode "$dialog" 3
+    vx_dialog_start windowed
+    box=$(vx_wait_window 'Error ...') || exit 1
+    size=$(vx_size "$(vx_window_id "$VX_DEMO")")
+    [ "$size" = 320x240 ] || vx_fail "window is $size, expected 320x240"
     "$closer" "$box"
-    expect_exit 1
+    vx_expect_exit 1
     head -c $((${#banner} + ${#window_lines})) out.bin > head.bin
-    printf '%s' "$banner$window_lines" | cmp -s - head.bin || fail "console start differs"
-    contains $'zfs: opening dat file\r\n' || fail "no archive line"
-    [ -s err.txt ] || fail "nothing on stderr"
+    printf '%s' "$banner$window_lines" | cmp -s - head.bin || vx_fail "console start differs"
+    vx_contains $'zfs: opening dat file\r\n' || vx_fail "no archive line"
+    [ -s err.txt ] || vx_fail "nothing on stderr"
     ;;
   xorg_full_run | wayland_full_run)
     # The whole show, about two minutes of music, in debug mode: every console byte from the
     # banner through the loaders' lines to the benchmark line, then exit code 1. On Xorg in
     # full screen at 640x480, which the screen takes for the show and gives back after it; on
-    # Wayland in a window, whose picture is checked on the way.
+    # Wayland in a window, whose picture is checked early in the intro and in the middle.
     link_data
-    [ -x "${VX_SCENE_TOOL:-}" ] || fail "VX_SCENE_TOOL does not name vorlanix-scene"
-    expected_loading > expected_loading.bin || fail "cannot list the data set's materials"
-    start -debug
-    dialog=$(wait_window "$dialog_name") || exit 1
+    [ -x "${VX_SCENE_TOOL:-}" ] || vx_fail "VX_SCENE_TOOL does not name vorlanix-scene"
+    expected_loading > expected_loading.bin || vx_fail "cannot list the data set's materials"
+    vx_start "$program" -debug
     if [ "$scenario" = wayland_full_run ]; then
-      click_fullscreen "$dialog"
-      click_start "$dialog"
-      wait_output $'timer: init timer\r\n'
-      # Shots early in the intro and in the middle of the show.
-      shoot() {
-        wayland_screenshot "shot$1.png"
-        check_opaque_window "shot$1.png" 640 480
-        [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "shot$1.png" "${VX_E2E_SCREENSHOT%.png}-$1.png"
-      }
-      wait_end 300 shoot "3 60"
+      vx_dialog_start windowed
+      vx_wait_output $'timer: init timer\r\n'
+      began=$SECONDS
+      for at in 3 60; do
+        vx_wait $((at + 30)) "the show at $at s" eval "[ \$((SECONDS - began)) -ge $at ]"
+        wayland_screenshot "shot$at.png"
+        check_opaque_window "shot$at.png" 640 480
+        [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "shot$at.png" "${VX_E2E_SCREENSHOT%.png}-$at.png"
+      done
     else
-      click_start "$dialog"
-      wait_output $'timer: init timer\r\n'
-      demo=$(wait_window 'qwill!tarnhouse') || exit 1
-      [ "$(geometry "$demo")" = 640x480+0+0 ] || fail "window is $(geometry "$demo")"
+      demo=$(start_show) || exit 1
+      [ "$(vx_geometry "$demo")" = 640x480+0+0 ] || vx_fail "window is $(vx_geometry "$demo")"
       expect_mode 640x480 "during the show"
-      wait_end 300
     fi
-    expect_exit 1
-    [ -n "$xorg_display" ] && expect_mode "$VX_XORG_DESKTOP" "after the show"
-    line=$(LC_ALL=C tail -c 80 out.bin | tr -d '\r' | tail -1)
+    vx_expect_exit 1 300
+    [ -n "$xorg_display" ] && [ "$scenario" = xorg_full_run ] &&
+      expect_mode "$VX_XORG_DESKTOP" "after the show"
+    line=$(vx_benchmark_line) || exit 1
     echo "$line"
-    [[ "$line" =~ ^\ Benchmark\ result\ :\ ([0-9]+\.[0-9][0-9])\ qwill!MARK\ \(([0-9]+\.[0-9][0-9])\ fps\)$ ]] ||
-      fail "no benchmark line"
     { printf '%s' "$banner$window_lines"
       printf 'zfs: opening dat file\r\npress space to get current information\r\n\r\n'
       cat expected_loading.bin
       printf 'kvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n\r\n%s\r\n' "$line"
     } > expected.bin
-    cmp -s expected.bin out.bin || { diff <(od -c expected.bin) <(od -c out.bin) | head -40 >&2; fail "console bytes differ"; }
+    cmp -s expected.bin out.bin || {
+      diff <(od -c expected.bin) <(od -c out.bin) | head -40 >&2
+      vx_fail "console bytes differ"
+    }
     ;;
-  esc|close_window|debug_space)
+  esc | close_window | debug_space)
     link_data
     args=()
     [ "$scenario" = debug_space ] && args=(-debug)
-    start "${args[@]}"
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_fullscreen "$dialog"
-    click_start "$dialog"
-    wait_output $'timer: init timer\r\n'
-    demo=$(wait_window 'qwill!tarnhouse') || exit 1
-    size=$(xdotool getwindowgeometry "$demo" | sed -n 's/.*Geometry: //p')
-    [ "$size" = 640x480 ] || fail "window is $size, expected 640x480"
-    xdotool windowfocus "$demo" 2>/dev/null
-    sleep 1
+    vx_start "$program" "${args[@]}"
+    demo=$(start_show windowed) || exit 1
+    [ "$(vx_size "$demo")" = 640x480 ] || vx_fail "window is $(vx_size "$demo"), expected 640x480"
     if [ "$scenario" = close_window ]; then
       "$closer" "$demo"
     else
       if [ "$scenario" = debug_space ]; then
-        xdotool key --window "$demo" space
-        wait_output "Texture size"
+        # The report comes from the frame loop. A second one, once the picture has moved on,
+        # shows the position and the frame count advancing.
+        report() {
+          xdotool key --window "$demo" space
+          # Its last line is the texture size.
+          written() { [ "$(grep -a -c 'Texture size      :' out.bin)" -ge "$1" ] && tail -c 5 out.bin | cmp -s - <(printf ' Mb\r\n'); }
+          vx_wait 30 "report $1 written" written "$1"
+        }
+        report 1
+        import -window "$demo" first.png
+        moved() { import -window "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
+        vx_wait 30 "the picture moving on after the first report" moved
+        report 2
         before=$(wc -c < out.bin)
       fi
       xdotool key --window "$demo" Escape
     fi
-    expect_exit 1
+    vx_expect_exit 1
     if [ "$scenario" = debug_space ]; then
-      contains $'press space to get current information\r\n' || fail "no debug line"
-      contains $'\r\n[\xfe]KVO: load scene:' || fail "no loader lines"
-      contains $'timer: init timer\r\n\r\n[\xfe]debuginfo\r\n   Bass Position     :' ||
-        fail "no report after the start-up lines"
-      [ "$(wc -c < out.bin)" -eq "$before" ] || fail "Esc wrote something"
+      vx_contains $'press space to get current information\r\n' || vx_fail "no debug line"
+      vx_contains $'\r\n[\xfe]KVO: load scene:' || vx_fail "no loader lines"
+      vx_contains $'timer: init timer\r\n\r\n[\xfe]debuginfo\r\n   Bass Position     :' ||
+        vx_fail "no report after the start-up lines"
+      [ "$(wc -c < out.bin)" -eq "$before" ] || vx_fail "Esc wrote something"
       position=$(grep -a -o 'Bass Position     :[0-9]*' out.bin | sed 's/.*://')
       frames=$(grep -a -o 'Rendered frames   :[0-9]*' out.bin | sed 's/.*://')
       seconds=$(grep -a -o 'Running time      :[0-9.]*' out.bin | sed 's/.*://')
-      echo "report: position $position bytes ($((position / 176400)) s of music), $frames frames, $seconds s"
-      [ "$position" -gt 0 ] || fail "the music position did not advance"
-      [ "$frames" -gt 0 ] || fail "no frames"
+      echo "reports: positions" $position "bytes, frames" $frames ", seconds" $seconds
+      read -r position1 position2 <<< "$(echo $position)"
+      read -r frames1 frames2 <<< "$(echo $frames)"
+      [ "$position2" -gt "$position1" ] || vx_fail "the music position did not advance"
+      [ "$frames2" -gt "$frames1" ] && [ "$frames1" -gt 0 ] || vx_fail "the frame count did not advance"
     else
-      expected_end=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
-      expect_stdout "$banner$window_lines$expected_end"
+      vx_expect_stdout "$banner$window_lines$started"
     fi
     ;;
   xorg_ways_out)
     # Full screen at 640x480, then every way out of the show: the screen is back in the desktop's
     # mode after each, the exit code is 1 and nothing is written after the start-up lines.
     link_data
-    started=$'zfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
     for way in esc close sigint sigterm sighup; do
       echo "-- $way during the show"
       rm -f out.bin
-      start
-      dialog=$(wait_window "$dialog_name") || exit 1
-      click_start "$dialog"
-      wait_output $'timer: init timer\r\n'
-      demo=$(wait_window 'qwill!tarnhouse') || exit 1
+      vx_start "$program"
+      demo=$(start_show) || exit 1
       expect_mode 640x480 "during the show"
-      xdotool windowfocus "$demo" 2>/dev/null
-      sleep 1
       end_run "$way" "$demo"
-      expect_exit 1
-      expect_stdout "$banner$window_lines$started"
+      vx_expect_exit 1
+      vx_expect_stdout "$banner$window_lines$started"
       expect_mode "$VX_XORG_DESKTOP" "after $way"
     done
     # A signal during loading ends the run at the next loading step, without the lines that
     # follow loading; one in the dialog ends it before anything is opened.
     echo "-- sigterm during loading"
     rm -f out.bin
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_start "$dialog"
-    wait_output $'zfs: opening dat file\r\n'
+    vx_start "$program"
+    vx_dialog_start
+    vx_wait_output $'zfs: opening dat file\r\n'
     expect_mode 640x480 "while loading"
-    kill -s TERM "$pid"
-    expect_exit 1
-    expect_stdout "$banner$window_lines"$'zfs: opening dat file\r\n\r\n'
+    vx_signal TERM
+    vx_expect_exit 1
+    vx_expect_stdout "$banner$window_lines"$'zfs: opening dat file\r\n\r\n'
     expect_mode "$VX_XORG_DESKTOP" "after sigterm while loading"
     echo "-- sigint in the dialog"
     rm -f out.bin
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    kill -s INT "$pid"
-    expect_exit 1
-    expect_stdout "$banner"
+    vx_start "$program"
+    vx_wait_window "$VX_DIALOG" > /dev/null || exit 1
+    vx_signal INT
+    vx_expect_exit 1
+    vx_expect_stdout "$banner"
     expect_mode "$VX_XORG_DESKTOP" "after sigint in the dialog"
     ;;
   xorg_closed_console)
     # vorlanix | head -c 100: the reader goes away during start-up; the lines after that are
-    # dropped, the show goes on, and Esc still ends it through the exit hooks.
+    # dropped, the show goes on, and Esc still ends it through the exit hooks. The music plays
+    # on a private PulseAudio, whose stream starts with the show: after every start-up line.
     link_data
+    vx_pulse_start "$vx_work/pulse" || exit 1
+    unset SDL_AUDIODRIVER
     mkfifo console
     head -c 100 < console > head.bin &
-    helper_pid=$!
-    env --default-signal=INT "$program" > console 2> err.txt &
-    pid=$!
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_start "$dialog"
-    wait "$helper_pid"
-    helper_pid=
-    demo=$(wait_window 'qwill!tarnhouse') || exit 1
-    # Loading takes a few seconds and ends with console lines: the show must outlive them.
-    sleep 6
-    kill -0 "$pid" 2>/dev/null || fail "the program ended when its console went away"
+    reader=$!
+    setsid env --default-signal=INT "$program" > console 2> err.txt &
+    vx_pid=$!
+    vx_dialog_start
+    wait "$reader"
+    vx_wait 300 "the show's music playing" music_playing
+    demo=$(vx_wait_window "$VX_DEMO") || exit 1
     expect_mode 640x480 "during the show"
-    xdotool windowfocus "$demo" 2>/dev/null
     xdotool key --window "$demo" Escape
-    expect_exit 1
+    vx_expect_exit 1
     expect_mode "$VX_XORG_DESKTOP" "after Esc"
-    printf '%s' "$banner$window_lines" | head -c 100 | cmp -s - head.bin || fail "console start differs"
+    printf '%s' "$banner$window_lines" | head -c 100 | cmp -s - head.bin ||
+      vx_fail "console start differs"
     ;;
   xorg_failure_boxes)
     # The boxes after the switch to full screen: the desktop's mode is back while the box waits
-    # and after the end, whether the box is closed or the program gets a signal meanwhile.
-    make_mp3 2
+    # and after the end, whether the box is closed or the program's group gets a signal.
+    vx_make_mp3 2
     mv vorlanix.mp3 kept.mp3
-    for case in "music close" "music sighup" "data close"; do
+    for case in "music close" "music sighup" "music sigint" "data close" "data sigterm"; do
       read -r what way <<< "$case"
       echo "-- $what check fails, then $way"
       rm -f out.bin vorlanix.mp3
-      [ "$what" = data ] && cp kept.mp3 vorlanix.mp3  # and no archive
-      start
-      dialog=$(wait_window "$dialog_name") || exit 1
-      click_start "$dialog"
+      [ "$what" = data ] && cp kept.mp3 vorlanix.mp3 # and no archive
+      vx_start "$program"
+      vx_dialog_start
       caption='Error ...'
       [ "$what" = music ] && caption=Error
-      box=$(wait_window "$caption") || exit 1
+      box=$(vx_wait_window "$caption") || exit 1
       expect_mode "$VX_XORG_DESKTOP" "while the box waits"
       end_run "$way" "$box"
-      expect_exit 1
+      vx_expect_exit 1
       expect_mode "$VX_XORG_DESKTOP" "after the box"
     done
     ;;
@@ -552,17 +364,14 @@ case "$scenario" in
     # 320x240 is not among the screen's modes: the demo runs on in the desktop's mode, in a
     # 320x240 window at the top-left corner.
     link_data
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    choose_mode "$dialog" 3
-    click_start "$dialog"
-    wait_output $'timer: init timer\r\n'
-    demo=$(wait_window 'qwill!tarnhouse') || exit 1
-    [ "$(geometry "$demo")" = 320x240+0+0 ] || fail "window is $(geometry "$demo")"
+    vx_start "$program"
+    dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
+    vx_choose_mode "$dialog" 3
+    demo=$(start_show) || exit 1
+    [ "$(vx_geometry "$demo")" = 320x240+0+0 ] || vx_fail "window is $(vx_geometry "$demo")"
     expect_mode "$VX_XORG_DESKTOP" "during the show"
-    xdotool windowfocus "$demo" 2>/dev/null
     xdotool key --window "$demo" Escape
-    expect_exit 1
+    vx_expect_exit 1
     expect_mode "$VX_XORG_DESKTOP" "after Esc"
     ;;
   xorg_resize)
@@ -570,46 +379,41 @@ case "$scenario" in
     # picture fills the middle 667x500, black beside it; resized to 1024x768 ("maximised"), it
     # fills the window.
     link_data
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_fullscreen "$dialog"
-    click_start "$dialog"
-    wait_output $'timer: init timer\r\n'
-    demo=$(wait_window 'qwill!tarnhouse') || exit 1
+    vx_start "$program"
+    demo=$(start_show windowed) || exit 1
     expect_mode "$VX_XORG_DESKTOP" "in a window"
     for case in "1000 500 667 500 166 0" "1024 768 1024 768 0 0" "640 700 640 480 0 110"; do
       read -r width height picture_w picture_h x y <<< "$case"
       xdotool windowsize "$demo" "$width" "$height"
-      sleep 2
-      import -window "$demo" "resized-$width.png" || fail "no screenshot"
-      [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "resized-$width.png" "${VX_E2E_SCREENSHOT%.png}-$width.png"
-      [ "$(identify -format %wx%h "resized-$width.png")" = "${width}x$height" ] ||
-        fail "the window was not resized to ${width}x$height"
-      check_picture "resized-$width.png" "$picture_w" "$picture_h" "$x" "$y"
+      vx_wait 20 "the window at ${width}x$height" eval "[ \"\$(vx_size $demo)\" = ${width}x$height ]"
+      # The show draws every frame: the next ones fill the new size. A frame drawn before the
+      # program saw the new size leaves the picture's old place lit, which the check finds;
+      # it looks again until the picture has followed, for at most 20 s.
+      shot=resized-$width.png
+      check() { import -window "$demo" "$shot" && (vx_check_picture "$shot" "$picture_w" "$picture_h" "$x" "$y") 2> /dev/null; }
+      vx_wait 20 "the picture at ${picture_w}x$picture_h+$x+$y in the ${width}x$height window" check
+      [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "$shot" "${VX_E2E_SCREENSHOT%.png}-$width.png"
     done
     expect_mode "$VX_XORG_DESKTOP" "in a window"
-    xdotool windowfocus "$demo" 2>/dev/null
     xdotool key --window "$demo" Escape
-    expect_exit 1
+    vx_expect_exit 1
     ;;
   wayland_fullscreen)
     # Full screen on Wayland takes the output as it is (1024x600): the 640x480 picture is
     # scaled to 800x600 in the middle, black beside it.
     link_data
-    start
-    dialog=$(wait_window "$dialog_name") || exit 1
-    click_start "$dialog"
-    wait_output $'timer: init timer\r\n'
-    sleep 3
-    wayland_screenshot full.png
+    vx_start "$program"
+    vx_dialog_start
+    vx_wait_output "$VX_START_LINES"
+    check() { wayland_screenshot full.png && (vx_check_picture full.png 800 600 112 0) 2> /dev/null; }
+    vx_wait 60 "the picture at 800x600+112+0 on the output" check
     [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp full.png "$VX_E2E_SCREENSHOT"
-    check_picture full.png 800 600 112 0
     # Keys reach the window through the compositor's window on the Xorg screen.
     DISPLAY=$xorg_display xdotool mousemove 512 300 key Escape
-    expect_exit 1
+    vx_expect_exit 1
     ;;
   *)
-    fail "unknown scenario"
+    vx_fail "unknown scenario"
     ;;
 esac
 echo "PASS ($scenario)"

@@ -2,7 +2,7 @@
 # Runs the soundtrack's outage tests against a private audio server in a given state.
 #   music_outage_test.sh none|pulse|pipewire STATE TEST_BINARY [TEST_ARGUMENTS...]
 # STATE is one of
-#   running             the server as tests/servers starts it
+#   running             the server as tests/lib starts it
 #   stopped             every process of it stopped (SIGSTOP) before the test
 #   no-session-manager  PipeWire without WirePlumber, which links streams to sinks
 #   no-sink             PulseAudio with its only sink unloaded
@@ -10,10 +10,10 @@
 # kill or stop them; whatever it leaves stopped is continued before the server is stopped.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../servers/pulse.sh
-. "$here/../servers/pulse.sh"
-# shellcheck source=../servers/pipewire.sh
-. "$here/../servers/pipewire.sh"
+# shellcheck source=../lib/pulse.sh
+. "$here/../lib/pulse.sh"
+# shellcheck source=../lib/pipewire.sh
+. "$here/../lib/pipewire.sh"
 server=$1 state=$2 binary=$3
 shift 3
 dir=$(mktemp -d /tmp/vx_music_outage_test.XXXXXX)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -151,18 +152,48 @@ TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
   EXPECT_GT(between, 100u);
   EXPECT_LT(largestStep, 176400u / 4); // no jump of a quarter second
 
-  // The recording holds the tone at half volume, as long as the track holds it.
+  // The recording holds the tone at half volume, as long as the track holds it. The level is
+  // judged on the steady middle of the tone: where it starts and stops, it rings (the MP3
+  // encoder's pre-echo, on PipeWire also the resampler between the stream and the graph),
+  // with peaks up to a tenth above the tone's, which say nothing about the volume.
   size_t loud = 0;
+  size_t first = recording.size();
+  size_t last = 0;
   int peak = 0;
+  size_t peakAt = 0;
   for (size_t i = 0; i < recording.size(); i += 2) {
     const int v = std::abs(static_cast<int>(recording[i]));
-    peak = std::max(peak, v);
+    if (v > peak) {
+      peak = v;
+      peakAt = i / 2;
+    }
     if (v > kAmplitude / 4)
       ++loud;
+    if (v > kAmplitude / 8) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+    }
   }
-  EXPECT_NEAR(peak, kAmplitude / 2, kAmplitude / 20);
+  ASSERT_LT(first + kRate * 3 / 2, last) << "less than 1.5 s of tone in the recording";
+  // Its level over the middle second: a sine's RMS is its amplitude over the square root of
+  // two. A 320 kbit/s MP3 and 16-bit samples keep it to far better than the 3 % allowed.
+  double sum = 0;
+  const size_t from = first + kRate / 2;
+  const size_t to = from + kRate;
+  for (size_t frame = from; frame < to; ++frame) {
+    const double v = recording[2 * frame];
+    sum += v * v;
+  }
+  const double rms = std::sqrt(sum / kRate);
+  const double halfVolumeRms = kAmplitude / 2 / std::sqrt(2.0);
+  EXPECT_NEAR(rms, halfVolumeRms, halfVolumeRms * 0.03);
+  std::printf("tone from frame %zu to %zu (%zu frames of %d), RMS %.0f (expected %.0f), peak %d at "
+              "frame %zu\n",
+              first, last, last - first + 1, kToneFrames, rms, halfVolumeRms, peak, peakAt);
   // At half volume a quarter of the track's amplitude is half the recorded peak, which a sine
-  // exceeds two thirds of the time.
+  // exceeds two thirds of the time. The servers' monitors are not sample-exact where a stream
+  // starts: they lose or add up to a few of their processing blocks there (measured: the tone
+  // recorded as 87415 to 90078 frames of 88200), which the 3 % allowed covers.
   const double toneFrames = static_cast<double>(kToneFrames) * 2 / 3;
   EXPECT_NEAR(static_cast<double>(loud), toneFrames, toneFrames * 0.03);
 }

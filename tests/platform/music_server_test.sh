@@ -3,10 +3,10 @@
 #   music_server_test.sh pulse|pipewire TEST_BINARY
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../servers/pulse.sh
-. "$here/../servers/pulse.sh"
-# shellcheck source=../servers/pipewire.sh
-. "$here/../servers/pipewire.sh"
+# shellcheck source=../lib/pulse.sh
+. "$here/../lib/pulse.sh"
+# shellcheck source=../lib/pipewire.sh
+. "$here/../lib/pipewire.sh"
 dir=$(mktemp -d /tmp/vx_music_server_test.XXXXXX)
 trap 'vx_pulse_stop; vx_pipewire_stop; rm -rf "$dir"' EXIT
 case $1 in

@@ -1,5 +1,5 @@
 # A private Wayland compositor for one test: weston drawing into a window of the X server
-# named by DISPLAY (start one with tests/servers/xorg.sh), with Xwayland for X11 clients.
+# named by DISPLAY (start one with vx_x_start in tests/lib/x.sh), with Xwayland for X11 clients.
 # Weston's headless backend has no seat, which SDL and Xwayland do not survive; nested in X
 # it has a pointer and a keyboard. Source this file, then:
 #
@@ -9,6 +9,8 @@
 #                         The output is $VX_WESTON_OUTPUT, wider than 4:3 on purpose; the
 #                         desktop behind the windows is plain $VX_WESTON_BACKGROUND (no panel),
 #                         so that a picture can show where a window lets it through.
+#   vx_weston_window NAME prints the geometry WxH+X+Y on the output of the top-level window
+#                         titled NAME, from the compositor's scene graph (empty if none)
 #   vx_weston_stop        stops it and its clients and waits for it (also safe when it never
 #                         started)
 
@@ -24,11 +26,11 @@ vx_weston_start() {
   export WAYLAND_DISPLAY=vx-wayland
   printf '[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$VX_WESTON_BACKGROUND" \
     > "$dir/weston.ini"
-  weston --backend=x11-backend.so --use-pixman --xwayland --config="$dir/weston.ini" \
+  weston --backend=x11-backend.so --use-pixman --xwayland --debug --config="$dir/weston.ini" \
     --socket="$WAYLAND_DISPLAY" --width="${VX_WESTON_OUTPUT%x*}" \
     --height="${VX_WESTON_OUTPUT#*x}" > "$dir/weston.log" 2>&1 &
   vx_weston_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     VX_XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
       "$dir/weston.log" | head -1)
     if [ -n "$VX_XWAYLAND_DISPLAY" ] && [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
@@ -36,12 +38,23 @@ vx_weston_start() {
       return 0
     fi
     kill -0 "$vx_weston_pid" 2> /dev/null || break
-    sleep 0.1
+    sleep 0.05
   done
-  echo "weston did not start; its log:" >&2
+  echo "weston did not start: no Wayland socket and Xwayland display within 20 s; its log:" >&2
   cat "$dir/weston.log" >&2
   vx_weston_stop
   return 1
+}
+
+# --debug above lets weston-debug read the scene graph, where each view has a line
+#   View 0 (role xdg_toplevel, PID 1, surface ID 3, top-level window 'NAME' of APP, 0x...):
+# followed by its place on the output:
+#   position: (103, 46) -> (743, 526)
+vx_weston_window() {
+  timeout 10 weston-debug scene-graph 2> /dev/null | awk -v name="top-level window '$1'" '
+    index($0, name) { found = 1; next }
+    found && /position:/ {
+      gsub(/[(),]/, " "); print ($5 - $2) "x" ($6 - $3) "+" $2 "+" $3; exit }'
 }
 
 vx_weston_stop() {
