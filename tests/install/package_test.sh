@@ -9,6 +9,7 @@
 # one with DESTDIR writes only below it.
 # Usage: package_test.sh BUILD_DIR   (the package built there by scripts/package; needs root)
 set -uo pipefail
+source "$(dirname "$0")/../lib/vx.sh"
 
 build=$(cd "$1" && pwd)
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
@@ -16,29 +17,16 @@ deb=$(ls "$build"/vorlanix_"$version"_*.deb 2>/dev/null | head -1)
 games=/usr/games
 data=/usr/share/games/vorlanix
 
-fail() {
-  echo "FAIL (package): $*" >&2
-  if [ -f "${work:-}/out.bin" ]; then
-    echo "--- stdout:" >&2; od -c "$work/out.bin" | tail -20 >&2
-    echo "--- stderr:" >&2; cat "$work/err.txt" >&2
-  fi
-  exit 1
-}
+vx_case=package
+fail() { vx_fail "$@"; }
 
-[ "$(id -u)" -eq 0 ] || { echo "package test skipped: dpkg -i needs root"; exit 0; }
+[ "$(id -u)" -eq 0 ] || fail "dpkg -i needs root: run it as root"
 [ -n "$version" ] && [ -f "$deb" ] || fail "no vorlanix_${version}_*.deb in $build (run scripts/package)"
 
-work=$(mktemp -d)
-xvfb_pid=
-pid=
+vx_init
+work=$vx_work
 installed=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  [ -n "$installed" ] && run_dpkg -r vorlanix
-  rm -rf "$work"
-}
-trap cleanup EXIT
+vx_at_exit '[ -n "$installed" ] && run_dpkg -r vorlanix'
 
 echo "lintian $(basename "$deb")"
 lintian --fail-on error "$deb" > "$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt"; fail "lintian found errors"; }
@@ -93,96 +81,52 @@ for program in $(grep -E '^/usr/bin/' "$work/files.txt"); do
 done
 
 # ---- the installed demo under X, started from folders without data and with data of their own
-for _ in $(seq 20); do
-  display=$((100 + RANDOM % 800))
-  [ -e "/tmp/.X$display-lock" ] && continue
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=":$display" xdpyinfo > /dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$xvfb_pid" 2>/dev/null && break
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || fail "no X server could be started"
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
-
-banner=$'kvO v2.9\xe1 by wenk/qwill!tarnhouse\r\n\r\nselect a videomode\r\n\r\n'
-startup=$'vorlanix -debug    [debugmode]\r\n\r\nloading please wait\r\nzfs: opening dat file\r\n\r\nkvo: init opengl\r\nbass: init bass\r\ntimer: init timer\r\n'
+vx_x_start xvfb "$work/x" || fail "no X server could be started"
+export SDL_AUDIODRIVER=dummy
+cd "$work" || exit 1
 
 # Starts the program in the folder, waits for its setup dialog and checks where it runs.
 start_in() {
   local folder=$1 program=$2 expected_cwd=$3
   mkdir -p "$folder"
-  (cd "$folder" && exec "$program" > "$work/out.bin" 2> "$work/err.txt") &
-  pid=$!
-  dialog=$(wait_window '  vorlanix:54 setup.') || exit 1
-  [ "$(readlink "/proc/$pid/cwd")" = "$expected_cwd" ] ||
-    fail "$program started in $folder runs in $(readlink "/proc/$pid/cwd"), not $expected_cwd"
-}
-
-# The id of the first viewable window of this name (xwininfo reads UTF-8 names too).
-wait_window() {
-  local id
-  for _ in $(seq 600); do
-    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": " | awk '{print $1}' | head -1)
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-      sleep 0.3
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for window '$1'"
-    sleep 0.1
-  done
-  fail "no window '$1'"
+  rm -f out.bin err.txt
+  (cd "$folder" && exec setsid env --default-signal=INT "$program" > "$work/out.bin" 2> "$work/err.txt") &
+  vx_pid=$!
+  dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
+  [ "$(readlink "/proc/$vx_pid/cwd")" = "$expected_cwd" ] ||
+    fail "$program started in $folder runs in $(readlink "/proc/$vx_pid/cwd"), not $expected_cwd"
 }
 
 # Waits for the end and compares the exit code and every console byte.
 expect_end() {
-  local code
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end"
-  wait "$pid"
-  code=$?
-  pid=
-  [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
-  printf '%s' "$2" | cmp -s - "$work/out.bin" || fail "console bytes differ"
+  vx_expect_exit "$1"
+  vx_expect_stdout "$2"
 }
-
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
 
 echo "installed demo: dialog, Exit"
 start_in "$work/empty" "$games/vorlanix" "$data"
-click "$dialog" 160 72
-expect_end 0 "$banner"
+vx_click_control "$dialog" exit
+expect_end 0 "$VX_BANNER"
 
 echo "installed demo: Start, Esc"
 start_in "$work/empty" "$games/vorlanix" "$data"
-click "$dialog" 68 42 # windowed
-click "$dialog" 85 72
-for _ in $(seq 1200); do
-  grep -q "timer: init timer" "$work/out.bin" && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended during start-up"
-  sleep 0.1
-done
-demo=$(wait_window 'qwill!tarnhouse') || exit 1
-sleep 1
+vx_dialog_start windowed
+vx_wait_output "$VX_START_LINES"
+demo=$(vx_wait_window "$VX_DEMO") || exit 1
 xdotool key --window "$demo" Escape
-expect_end 1 "$banner$startup"
+expect_end 1 "$VX_BANNER$VX_WINDOW_LINES$VX_START_LINES"
 
 echo "installed demo: a folder with its own vorlanix.yip keeps it"
 mkdir -p "$work/mine" && cp "$data/vorlanix.yip" "$work/mine/"
 start_in "$work/mine" "$games/vorlanix" "$work/mine"
-click "$dialog" 160 72
-expect_end 0 "$banner"
+vx_click_control "$dialog" exit
+expect_end 0 "$VX_BANNER"
 
 echo "cmake --install to another prefix, and with DESTDIR"
 cmake --install "$build" --prefix "$work/prefix" > /dev/null || fail "cmake --install failed"
 start_in "$work/empty" "$work/prefix/games/vorlanix" "$work/prefix/share/games/vorlanix"
-click "$dialog" 160 72
-expect_end 0 "$banner"
+vx_click_control "$dialog" exit
+expect_end 0 "$VX_BANNER"
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/vorlanix-test > /dev/null ||
   fail "cmake --install with DESTDIR failed"
 [ -x "$work/stage/opt/vorlanix-test/games/vorlanix" ] && [ ! -e /opt/vorlanix-test ] ||
