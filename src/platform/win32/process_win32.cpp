@@ -74,8 +74,3 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
     EndProcess(1);
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
 }
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
-}
