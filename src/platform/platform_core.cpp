@@ -46,6 +46,15 @@ void HandleDemoInput(DemoInput input, void (*postQuitMessage)()) {
   }
 }
 
+void CloseDemoWindowInOrder(const DemoWindowCloseSteps &steps) {
+  if (DisplayModeChanged) {
+    steps.restoreDisplayMode();
+    DisplayModeChanged = false;
+  }
+  steps.releaseContext();
+  steps.showCursor();
+}
+
 namespace {
 
 // The window's and the music's: a few slots are plenty.

@@ -27,6 +27,18 @@ DemoInput DemoInputOfMessage(const DemoMessage &message);
 // postQuitMessage, the layer's own); a space calls DebugReportHandler when it is set.
 void HandleDemoInput(DemoInput input, void (*postQuitMessage)());
 
+// ---- closing the demo window ----------------------------------------------------------
+// CloseDemoWindow's steps, in their order, each the layer's own call: the desktop's display
+// mode back first (only while DisplayModeChanged, which it then clears: a second close leaves
+// the mode alone), then the GL context released and the quit message posted, then the cursor
+// shown. Safe when only part of the window was set up, as long as each step is.
+struct DemoWindowCloseSteps {
+  void (*restoreDisplayMode)();
+  void (*releaseContext)();
+  void (*showCursor)();
+};
+void CloseDemoWindowInOrder(const DemoWindowCloseSteps &steps);
+
 // ---- exit hooks -------------------------------------------------------------------------
 // Registers `hook` with std::atexit the first time it is given; later calls with the same
 // hook do nothing, so a window or an output opened twice still undoes itself once at the end.

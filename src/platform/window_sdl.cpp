@@ -93,7 +93,11 @@ void FollowWindowSize() {
 void RestoreDisplayMode() {
   if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowFullscreen(window, 0);
-  DisplayModeChanged = false;
+}
+
+void ShowCursor() {
+  if (videoStarted)
+    SDL_ShowCursor(SDL_ENABLE);
 }
 
 void ReleaseGLContext() {
@@ -177,11 +181,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
 }
 
 void CloseDemoWindow() {
-  if (DisplayModeChanged)
-    RestoreDisplayMode();
-  ReleaseGLContext();
-  if (videoStarted)
-    SDL_ShowCursor(SDL_ENABLE);
+  CloseDemoWindowInOrder({RestoreDisplayMode, ReleaseGLContext, ShowCursor});
 }
 
 bool PresentFrame() {

@@ -92,6 +92,28 @@ TEST(PlatformCoreTest, ASpaceWithoutAReportHandlerDoesNothing) {
   EXPECT_EQ(quitMessages, 0);
 }
 
+std::string closeSteps;
+
+// The desktop's mode comes back first and only once; the context and the cursor at each close.
+TEST(PlatformCoreTest, ClosingPutsTheModeBackFirstAndOnlyOnce) {
+  const DemoWindowCloseSteps steps = {[] { closeSteps += "mode "; },
+                                      [] { closeSteps += "context "; },
+                                      [] { closeSteps += "cursor "; }};
+  DisplayModeChanged = true;
+  closeSteps.clear();
+  CloseDemoWindowInOrder(steps);
+  EXPECT_EQ(closeSteps, "mode context cursor ");
+  EXPECT_FALSE(DisplayModeChanged);
+  closeSteps.clear();
+  CloseDemoWindowInOrder(steps);
+  EXPECT_EQ(closeSteps, "context cursor ");
+  // A new switch to full screen is put back again.
+  DisplayModeChanged = true;
+  closeSteps.clear();
+  CloseDemoWindowInOrder(steps);
+  EXPECT_EQ(closeSteps, "mode context cursor ");
+}
+
 // The children's stderr is read as written: on Windows, in text mode, each line would end in
 // CR LF. The Windows build runs the same process_end.cpp; these run on Linux.
 #ifndef _WIN32

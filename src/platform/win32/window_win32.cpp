@@ -43,7 +43,6 @@ void SwitchDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
 
 void RestoreDisplayMode() {
   ChangeDisplaySettingsA(nullptr, 0);
-  DisplayModeChanged = false;
 }
 
 // The viewport follows the client area's size: a window that keeps the mode's size draws as it
@@ -69,14 +68,14 @@ void SetupGLContext(HWND hwnd, int32_t colourBits) {
     ShowFatalError("Fail: wglMakeCurrent.");
 }
 
-void ReleaseGLContext(HWND hwnd) {
+void ReleaseGLContext() {
   if (deviceContext) {
     if (renderingContext) {
       wglMakeCurrent(deviceContext, nullptr);
       wglDeleteContext(renderingContext);
       renderingContext = nullptr;
     }
-    ReleaseDC(hwnd, deviceContext);
+    ReleaseDC(window, deviceContext);
     deviceContext = nullptr;
   }
   PostQuitMessage(0);
@@ -126,10 +125,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
 }
 
 void CloseDemoWindow() {
-  if (DisplayModeChanged)
-    RestoreDisplayMode();
-  ReleaseGLContext(window);
-  ShowCursor(TRUE);
+  CloseDemoWindowInOrder({RestoreDisplayMode, ReleaseGLContext, [] { ShowCursor(TRUE); }});
 }
 
 bool PresentFrame() {
