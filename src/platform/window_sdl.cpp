@@ -32,10 +32,6 @@ PictureViewport view;
 SDL_Event pendingEvent;
 bool havePending = false;
 
-void WindowExitHook() {
-  CloseDemoWindow();
-}
-
 void PostQuitMessage() {
   if (!videoStarted)
     return;
@@ -125,7 +121,7 @@ void RequestPixelFormat(int32_t colourBits, int depthBits) {
 
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen) {
-  InstallExitHookOnce(WindowExitHook);
+  InstallExitHookOnce(CloseDemoWindow);
   windowWidth = width;
   windowHeight = height;
 

@@ -81,15 +81,11 @@ void ReleaseGLContext() {
   PostQuitMessage(0);
 }
 
-void WindowExitHook() {
-  CloseDemoWindow();
-}
-
 } // namespace
 
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen) {
-  InstallExitHookOnce(WindowExitHook);
+  InstallExitHookOnce(CloseDemoWindow);
   windowWidth = width;
   windowHeight = height;
 
