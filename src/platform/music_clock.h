@@ -18,8 +18,11 @@
 
 struct MusicClock {
   uint32_t bytesPerSecond = 176400; // 44100 Hz, 2 channels, 16 bits
-  // A report this much overdue means the output has stopped. The outputs report every 20 to
-  // 25 ms, and a late answer of a busy server is passed over for at most a quarter second.
+  // A report this much overdue means the output has stopped. The servers' outputs report
+  // every 20 to 25 ms, and a late answer of a busy server is passed over for at most a quarter
+  // second. This is where the outputs differ on purpose: an engine fed by our own thread is
+  // given 10 s (MusicClockEngineStart), a device read in steps never stalls
+  // (MusicClockStepStart); each says why.
   uint64_t stallMicros = 1000000;
   // The latest report: at reportMicros the byte heardBytes was being heard (negative while
   // the first bytes handed over are still on their way), and nothing past limitBytes can be
