@@ -51,6 +51,8 @@ void InstallExitHookOnce(void (*hook)());
 
 // The desktop comes back first (the window may be full screen with the cursor hidden, and a
 // box behind it could be neither seen nor clicked), then the box, then the end with code 1.
+// The music's failures come with the caption a box without one gets: Windows is given none
+// and shows its own, SDL must be given "Error".
 [[noreturn]] void EndRunWithMessage(const char *text, const char *caption, MessageBoxIcon icon);
 
 // After an ending signal (Ctrl+C, SIGTERM, a closed console) the run ends here, as the quit

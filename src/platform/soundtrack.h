@@ -17,5 +17,7 @@ void AppendSoundtrack(std::vector<uint8_t> &samples, const uint8_t *bytes, size_
 void FinishSoundtrack(std::vector<uint8_t> &samples, size_t limit = kSoundtrackLimitBytes);
 
 // Writes `bytes` bytes of 16-bit little-endian samples at half volume, each halved towards
-// zero; `to` may be `from`. An odd last byte is left alone.
+// zero; `to` may be `from`. An odd last byte is left alone. The Linux outputs halve each block
+// as they are handed it; on Windows waveOut plays straight from the decoded samples, so they
+// are halved once, in place, after decoding.
 void HalveVolume(uint8_t *to, const uint8_t *from, size_t bytes);
