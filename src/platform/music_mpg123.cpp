@@ -2,11 +2,12 @@
 // requested rate, played through the first sound output that is there: PulseAudio, PipeWire,
 // whatever SDL2 finds, or SDL's dummy driver. The position is the byte being heard now; once
 // the output stops reporting, it runs on by the clock.
-#include "platform/message_box.h"
 #include "platform/music_clock.h"
 #include "platform/music_output.h"
 #include "platform/platform.h"
+#include "platform/platform_core.h"
 #include "platform/process_signals.h"
+#include "platform/soundtrack.h"
 
 #include <fcntl.h>
 #include <mpg123.h>
@@ -16,19 +17,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// The window may be full screen with the cursor hidden: a box behind it could be neither seen
-// nor clicked. So the desktop comes back first, as for the window's own failures.
+// SDL's box needs a caption: the one Windows gives a box without one.
 [[noreturn]] void MusicFailure(const char *text) {
-  CloseDemoWindow();
-  ShowMessageBox(text, "Error", MessageBoxIcon::None); // the caption a box without one gets
-  EndProcess(1);
+  EndRunWithMessage(text, "Error", MessageBoxIcon::None);
 }
 
 constexpr char kMusicFile[] = "vorlanix.mp3";
@@ -38,7 +35,6 @@ constexpr uint64_t kChoiceMicros = 3000000;
 std::vector<uint8_t> samples; // the whole decoded file, taken at start-up, kept to the end
 const MusicOutput *output = nullptr;
 bool playing = false;
-bool exitHookInstalled = false;
 uint64_t handed = 0; // bytes handed to the output, on the output's thread
 // Set once the output has stopped reporting: a server that comes back would play on where it
 // stopped, out of step with the picture, so it gets silence.
@@ -71,13 +67,10 @@ bool DecodeMusicFile(uint32_t frequency) {
   const int fd = OpenMusicFile();
   bool good = fd >= 0 && mpg123_open_fd(decoder, fd) == MPG123_OK;
   uint8_t block[65536];
-  // The position is an unsigned 32-bit count of bytes: nothing beyond that can be reached.
-  const size_t limit = 0xFFFFFFF0u;
   while (good) {
     size_t done = 0;
     const int result = mpg123_read(decoder, block, sizeof block, &done);
-    if (done > 0 && samples.size() < limit)
-      samples.insert(samples.end(), block, block + std::min(done, limit - samples.size()));
+    AppendSoundtrack(samples, block, done);
     if (result == MPG123_NEW_FORMAT) {
       long rate = 0;
       int channels = 0;
@@ -95,7 +88,7 @@ bool DecodeMusicFile(uint32_t frequency) {
   mpg123_delete(decoder);
   if (fd >= 0)
     close(fd);
-  samples.resize(samples.size() & ~size_t{3});
+  FinishSoundtrack(samples);
   return good && !samples.empty();
 }
 
@@ -170,14 +163,7 @@ uint64_t FillMusic(uint8_t *out, uint32_t bytes) {
   uint64_t count = 0;
   if (before < samples.size() && !muted)
     count = std::min<uint64_t>(samples.size() - before, bytes);
-  // The soundtrack plays at half volume.
-  const uint8_t *from = samples.data() + before;
-  for (uint64_t i = 0; i + 1 < count; i += 2) {
-    int16_t sample = 0;
-    std::memcpy(&sample, from + i, 2);
-    sample = static_cast<int16_t>(sample / 2);
-    std::memcpy(out + i, &sample, 2);
-  }
+  HalveVolume(out, samples.data() + before, count);
   std::fill(out + count, out + bytes, uint8_t{0});
   handed = before + bytes;
   return before;
@@ -201,10 +187,7 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     output->close();
     output = nullptr;
   }
-  if (!exitHookInstalled) {
-    std::atexit(MusicExitHook);
-    exitHookInstalled = true;
-  }
+  InstallExitHookOnce(MusicExitHook);
   bool wallClock = false;
   output = OpenOutput(deviceIndex, frequency, &wallClock);
   EndOnSignal();

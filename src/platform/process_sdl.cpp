@@ -106,8 +106,3 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   showingBox = false;
   endAtOnce = 0;
 }
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
-}

@@ -8,22 +8,16 @@
 //   "Fail: SetPixelFormat."     the window came without OpenGL support
 //   "Fail: wglCreateContext."   SDL_GL_CreateContext fails
 //   "Fail: wglMakeCurrent."     SDL_GL_MakeCurrent fails
-#include "platform/message_box.h"
 #include "platform/picture_viewport.h"
 #include "platform/platform.h"
+#include "platform/platform_core.h"
 #include "platform/process_memory.h"
 #include "platform/process_signals.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
-
-bool QuitRequested = false;
-uint32_t FrameCount = 0;
-bool DisplayModeChanged = true; // the first close always puts the desktop mode back
-void (*DebugReportHandler)() = nullptr;
 
 namespace {
 
@@ -32,17 +26,11 @@ constexpr char kWindowTitle[] = "qwill!tarnhouse";
 SDL_Window *window = nullptr;
 SDL_GLContext context = nullptr;
 bool videoStarted = false;
-bool exitHookInstalled = false;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
 PictureViewport view;
 SDL_Event pendingEvent;
 bool havePending = false;
-
-void WindowExitHook() {
-  // std::atexit keeps every earlier hook in the chain by itself.
-  CloseDemoWindow();
-}
 
 void PostQuitMessage() {
   if (!videoStarted)
@@ -98,16 +86,14 @@ void FollowWindowSize() {
   FollowDrawableSize(view, width, height);
 }
 
-// An ending signal ends the run the way QuitDemo does.
-[[noreturn]] void EndRunOnSignal() {
-  StopMusic();
-  EndProcess(1);
-}
-
 void RestoreDisplayMode() {
   if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowFullscreen(window, 0);
-  DisplayModeChanged = false;
+}
+
+void ShowCursor() {
+  if (videoStarted)
+    SDL_ShowCursor(SDL_ENABLE);
 }
 
 void ReleaseGLContext() {
@@ -135,10 +121,7 @@ void RequestPixelFormat(int32_t colourBits, int depthBits) {
 
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen) {
-  if (!exitHookInstalled) {
-    std::atexit(WindowExitHook);
-    exitHookInstalled = true;
-  }
+  InstallExitHookOnce(CloseDemoWindow);
   windowWidth = width;
   windowHeight = height;
 
@@ -194,11 +177,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
 }
 
 void CloseDemoWindow() {
-  if (DisplayModeChanged)
-    RestoreDisplayMode();
-  ReleaseGLContext();
-  if (videoStarted)
-    SDL_ShowCursor(SDL_ENABLE);
+  CloseDemoWindowInOrder({RestoreDisplayMode, ReleaseGLContext, ShowCursor});
 }
 
 bool PresentFrame() {
@@ -213,15 +192,8 @@ bool PresentFrame() {
   ReturnFreedMemory(SDL_GetTicks64());
   // The loading display presents after every step without reading messages: a signal ends
   // the run here then.
-  if (EndSignalPending())
-    EndRunOnSignal();
+  EndRunIfSignalled();
   return true;
-}
-
-void ShowFatalError(const char *text) {
-  CloseDemoWindow();
-  ShowMessageBox(text, "Error ...", MessageBoxIcon::Error);
-  EndProcess(1);
 }
 
 bool PeekDemoMessage() {
@@ -275,13 +247,5 @@ bool GetDemoMessage(DemoMessage *message) {
 }
 
 void DispatchDemoMessage(const DemoMessage &message) {
-  const bool quit = message.kind == DemoMessageKind::Close ||
-                    (message.kind == DemoMessageKind::Character && message.character == 27);
-  if (quit) {
-    QuitRequested = true;
-    PostQuitMessage();
-  } else if (message.kind == DemoMessageKind::Character && message.character == 32) {
-    if (DebugReportHandler)
-      DebugReportHandler();
-  }
+  HandleDemoInput(DemoInputOfMessage(message), PostQuitMessage);
 }

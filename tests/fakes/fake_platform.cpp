@@ -1,16 +1,13 @@
 #include "fakes/fake_platform.h"
 
 #include "platform/frame_timer.h"
+#include "platform/platform_core.h"
 #include "platform/setup_dialog.h"
 
 #include <deque>
 #include <stdexcept>
 #include <utility>
 
-bool QuitRequested = false;
-uint32_t FrameCount = 0;
-bool DisplayModeChanged = true;
-void (*DebugReportHandler)() = nullptr;
 std::function<void()> FakePresentHook;
 std::vector<std::string> FakeCalls;
 FakeSetupChoice FakeSetup;
@@ -120,13 +117,7 @@ bool GetDemoMessage(DemoMessage *message) {
 }
 
 void DispatchDemoMessage(const DemoMessage &message) {
-  const bool typed = message.kind == DemoMessageKind::Character;
-  if (message.kind == DemoMessageKind::Close || (typed && message.character == 27)) {
-    QuitRequested = true;
-    FakeQueueMessage(DemoMessageKind::Quit);
-  } else if (typed && message.character == 32 && DebugReportHandler) {
-    DebugReportHandler();
-  }
+  HandleDemoInput(DemoInputOfMessage(message), [] { FakeQueueMessage(DemoMessageKind::Quit); });
 }
 
 // ---- setup dialog --------------------------------------------------------------------------
@@ -155,6 +146,7 @@ void StopMusic() {
 }
 
 // ---- process -----------------------------------------------------------------------------
+// A test process cannot end: these two throw, in place of the real ends of a run.
 
 void ShowFatalError(const char *text) {
   CloseDemoWindow();

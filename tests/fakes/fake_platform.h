@@ -51,9 +51,9 @@ struct FakeSetupChoice {
 };
 extern FakeSetupChoice FakeSetup;
 
-// Queues a message for the frame loop's pump. The fake window procedure acts like the real
-// one: Esc (27) and Close set QuitRequested and queue the quit message, space calls
-// DebugReportHandler.
+// Queues a message for the frame loop's pump. DispatchDemoMessage runs the real key rules
+// (platform_core.h): Esc (27) and Close set QuitRequested and queue the quit message, space
+// calls DebugReportHandler.
 void FakeQueueMessage(DemoMessageKind kind, uint32_t character = 0);
 // Called for each message taken from the queue (before it is handed back); may be empty.
 extern std::function<void(const DemoMessage &)> FakeMessageHook;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -170,5 +171,163 @@ TEST(MusicClockTest, WithoutASoundCardThePositionFollowsTheWallClock) {
   EXPECT_EQ(MusicClockPosition(clock, 3001000), 176400u + 176u);
   EXPECT_EQ(MusicClockPosition(clock, 62000000), 176400u * 60); // and runs on past any end
 }
+
+// Every kind of output reports its own way; read once a millisecond, the position must follow
+// what is being heard in each, never go back and stay in whole frames. Time runs from 0, when
+// playback starts; Bytes(t) is what t microseconds play.
+namespace kinds {
+
+uint64_t Bytes(int64_t micros) {
+  return micros <= 0 ? 0 : static_cast<uint64_t>(micros) * 176400 / 1000000;
+}
+uint64_t Frames(uint64_t bytes) {
+  return bytes / 4 * 4;
+}
+
+// The server's own report every `period`: the byte heard `latency` after the start, the
+// stream's buffer of 93 ms ahead of it. Nothing in (silentFrom, silentTo]: the answer is late.
+struct Server {
+  int64_t period;
+  int64_t latency;
+  int64_t silentFrom = -1;
+  int64_t silentTo = -1;
+};
+void ServerTick(MusicClock &clock, const Server &s, int64_t now) {
+  if (now % s.period != 0 || (now > s.silentFrom && now <= s.silentTo))
+    return;
+  const int64_t heard = static_cast<int64_t>(Bytes(now)) - static_cast<int64_t>(Bytes(s.latency));
+  MusicClockReport(clock, heard, static_cast<uint64_t>(heard + 16404), static_cast<uint64_t>(now));
+}
+
+struct Check {
+  int64_t at;
+  uint64_t expected;
+  uint64_t tolerance;
+};
+struct Kind {
+  const char *name;
+  void (*start)(MusicClock &clock);
+  void (*tick)(MusicClock &clock, int64_t now); // before each read
+  std::vector<Check> checks;
+  int64_t until = 6000000;
+};
+
+constexpr uint64_t kMilli = 176; // bytes in a millisecond, about
+
+// libpulse: the stream's time, asked every 20 ms; the device 50 ms behind the handing over.
+const Server kPulse{20000, 50000};
+// PipeWire: the graph's delay at each cycle of 1024 frames at 48 kHz.
+const Server kPipeWire{21000, 42000};
+// A busy server whose answer comes 300 ms late: the position waits at the buffer's end.
+const Server kLate{20000, 50000, 1000000, 1300000};
+// A server that stops answering for good at 2 s (stopped, not killed: it says nothing).
+const Server kStalled{20000, 50000, 2000000, 100000000};
+
+int64_t sdlNext = 0;
+uint64_t sdlHanded = 0;
+uint64_t engineHanded = 0;
+uint64_t shortEnd = 0;
+
+const Kind kKinds[] = {
+    {"libpulse: the server's latency every 20 ms",
+     [](MusicClock &) {},
+     [](MusicClock &c, int64_t now) { ServerTick(c, kPulse, now); },
+     {{1000000, Bytes(950000), kMilli}, {5500000, Bytes(5450000), kMilli}}},
+    {"PipeWire: the graph's delay every cycle",
+     [](MusicClock &) {},
+     [](MusicClock &c, int64_t now) { ServerTick(c, kPipeWire, now); },
+     {{1000000, Bytes(958000), kMilli}, {5500000, Bytes(5458000), kMilli}}},
+    // A callback per 1024 frames, up to a millisecond late; one device buffer is the delay.
+    {"SDL: a callback per device buffer",
+     [](MusicClock &) {
+       sdlNext = 0;
+       sdlHanded = 0;
+     },
+     [](MusicClock &c, int64_t now) {
+       if (now < sdlNext)
+         return;
+       const int64_t heard = static_cast<int64_t>(sdlHanded) - 4096;
+       MusicClockReport(c, heard, static_cast<uint64_t>(std::max<int64_t>(heard + 4096, 0)),
+                        static_cast<uint64_t>(now));
+       sdlHanded += 4096;
+       sdlNext = static_cast<int64_t>(sdlHanded * 1000000 / 176400);
+     },
+     {{1000000, Bytes(1000000 - 23220), 2 * kMilli},
+      {5500000, Bytes(5500000 - 23220), 2 * kMilli}}},
+    // waveOut: the device's position in 10 ms steps, read by the frame loop itself.
+    {"waveOut: 10 ms steps",
+     [](MusicClock &c) { MusicClockStepStart(c, 1764, Bytes(60000000), 0); },
+     [](MusicClock &c, int64_t now) {
+       MusicClockStepReading(c, Bytes(now - 7000) / 1764 * 1764, static_cast<uint64_t>(now));
+     },
+     {{1000000, Bytes(993000), kMilli}, {5500000, Bytes(5493000), kMilli}}},
+    // Windows' shared engine, topped up a second ahead every 10 ms, its own position behind.
+    {"an engine fed a second ahead",
+     [](MusicClock &c) {
+       engineHanded = Bytes(1000000);
+       MusicClockEngineStart(c, engineHanded, 0);
+     },
+     [](MusicClock &c, int64_t now) {
+       if (now % 10000 != 0)
+         return;
+       engineHanded = Bytes(now + 1000000);
+       MusicClockEngineReport(c, Frames(Bytes(now) * 6 / 10), engineHanded,
+                              static_cast<uint64_t>(now));
+     },
+     {{1000000, Bytes(1000000), kMilli}, {5500000, Bytes(5500000), kMilli}}},
+    {"a server report that arrives late",
+     [](MusicClock &) {},
+     [](MusicClock &c, int64_t now) { ServerTick(c, kLate, now); },
+     // The last report, at 1 s, allowed 93 ms past 950 ms; the next one puts it right.
+     {{1200000, Frames(Bytes(950000) + 16404), 4}, {1320000, Bytes(1270000), kMilli}}},
+    // The last report at 2 s; a second later the position runs on from that report's limit.
+    {"a stall: no report for a second",
+     [](MusicClock &) {},
+     [](MusicClock &c, int64_t now) { ServerTick(c, kStalled, now); },
+     {{2500000, Frames(Bytes(1950000) + 16404), 4},
+      {5000000, Frames(Bytes(1950000) + 16404 + Bytes(2000000)), 8}}},
+    // waveOut given a 2 s soundtrack: the device stops there, the show goes on to its end.
+    {"a soundtrack shorter than the show, on waveOut",
+     [](MusicClock &c) {
+       shortEnd = Bytes(2000000);
+       MusicClockStepStart(c, 1764, shortEnd, 0);
+     },
+     [](MusicClock &c, int64_t now) {
+       const uint64_t device = std::min(Bytes(now - 7000) / 1764 * 1764, shortEnd);
+       MusicClockStepReading(c, device, static_cast<uint64_t>(now));
+     },
+     {{1500000, Bytes(1493000), kMilli}, {5500000, Bytes(5493000), kMilli}}},
+    // The outputs hand over silence after the soundtrack: the reports simply go on.
+    {"a soundtrack shorter than the show, on a server",
+     [](MusicClock &) {},
+     [](MusicClock &c, int64_t now) { ServerTick(c, kPulse, now); },
+     {{5500000, Bytes(5450000), kMilli}}},
+};
+
+TEST(MusicClockTest, FollowsEachKindOfOutputsReports) {
+  for (const Kind &kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    MusicClock clock = StartedClock(0);
+    kind.start(clock);
+    uint32_t last = 0;
+    size_t next = 0;
+    for (int64_t now = 0; now <= kind.until; now += 1000) {
+      kind.tick(clock, now);
+      const uint32_t position = MusicClockPosition(clock, static_cast<uint64_t>(now));
+      ASSERT_GE(position, last) << "at " << now;
+      ASSERT_EQ(position % 4, 0u) << "at " << now;
+      last = position;
+      if (next < kind.checks.size() && kind.checks[next].at == now) {
+        const Check &check = kind.checks[next++];
+        EXPECT_NEAR(static_cast<double>(position), static_cast<double>(check.expected),
+                    static_cast<double>(check.tolerance))
+            << "at " << now;
+      }
+    }
+    EXPECT_EQ(next, kind.checks.size());
+  }
+}
+
+} // namespace kinds
 
 } // namespace

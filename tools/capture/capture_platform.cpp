@@ -3,14 +3,15 @@
 #include "tools/capture/capture.h"
 
 #include "platform/frame_timer.h"
+#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/process_memory.h"
+#include "platform/process_signals.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VX_LEAK_CHECK 1
@@ -23,10 +24,6 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-bool QuitRequested = false;
-uint32_t FrameCount = 0;
-bool DisplayModeChanged = false;
-void (*DebugReportHandler)() = nullptr;
 std::function<void()> CaptureFrameHook;
 
 namespace {
@@ -124,9 +121,13 @@ uint32_t GetMusicPosition() {
   return position;
 }
 
-void ShowFatalError(const char *text) {
+// The capture's box is a line on stderr: it runs unattended, and often without a display.
+void ShowMessageBox(const char *text, const char *, MessageBoxIcon) {
   std::fprintf(stderr, "vorlanix-capture: %s\n", text);
-  std::exit(1);
+}
+// A capture is ended from outside by the signals' own default action.
+bool EndSignalPending() {
+  return false;
 }
 
 DemoWindowHandle OpenDemoWindow(int32_t, int32_t, int32_t, bool) {
@@ -149,6 +150,3 @@ bool PlayMusic() {
   return true;
 }
 void StopMusic() {}
-void EndProcess(int code) {
-  std::exit(code);
-}

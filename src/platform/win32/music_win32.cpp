@@ -2,13 +2,14 @@
 // codec (ACM), trimmed to the music, played through the system's shared audio engine
 // (shared_audio.h, which also keeps the position), or with waveOut where there is none or
 // another device was asked for; then the position is the PCM byte being played from
-// waveOutGetPosition, smoothed between its steps (wave_clock.h).
+// waveOutGetPosition, smoothed between its steps (music_clock.h).
 #include "platform/win32/music_win32.h"
-#include "platform/message_box.h"
+#include "platform/music_clock.h"
 #include "platform/platform.h"
+#include "platform/platform_core.h"
+#include "platform/soundtrack.h"
 #include "platform/win32/mp3_stream.h"
 #include "platform/win32/shared_audio.h"
-#include "platform/win32/wave_clock.h"
 #include "platform/win32/win32.h"
 
 #include <mmreg.h>
@@ -32,16 +33,12 @@ bool waveOutOnly = false;
 std::vector<WAVEHDR> blocks;
 HWAVEOUT device = nullptr;
 bool playing = false;
-bool exitHookInstalled = false;
-WaveClock waveClock;
+MusicClock waveClock;
+uint64_t waveStepBytes = 1764;
 
-// The window may be full screen with the cursor hidden: a box behind it could be neither seen
-// nor clicked. So the desktop comes back first, as for the window's own failures. No caption:
-// the system shows its own.
+// No caption: the system shows its own.
 [[noreturn]] void MusicFailure(const char *text) {
-  CloseDemoWindow();
-  ShowMessageBox(text, nullptr, MessageBoxIcon::None);
-  EndProcess(1);
+  EndRunWithMessage(text, nullptr, MessageBoxIcon::None);
 }
 
 WAVEFORMATEX PcmFormat(uint32_t rate, uint32_t channels) {
@@ -149,7 +146,7 @@ bool OpenOutput(int32_t deviceIndex, uint32_t frequency) {
     return false;
   }
   output = Output::WaveOut;
-  waveClock.stepBytes = format.nAvgBytesPerSec / 100;
+  waveStepBytes = format.nAvgBytesPerSec / 100;
   return true;
 }
 
@@ -202,11 +199,7 @@ bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm) {
     if (!ConvertWithAcm(&decoded, &wanted, plain.data(), plain.size(), pcm))
       return false;
   }
-  // The position is an unsigned 32-bit count of bytes: nothing beyond that can be reached.
-  const size_t limit = 0xFFFFFFF0u;
-  if (pcm->size() > limit)
-    pcm->resize(limit);
-  pcm->resize(pcm->size() & ~size_t{3});
+  FinishSoundtrack(*pcm);
   return !pcm->empty();
 }
 
@@ -261,13 +254,10 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
     frequency = 44100;
   CloseDevice();
   playing = false;
-  waveClock = WaveClock{};
+  waveClock = MusicClock{};
   if (!OpenOutput(deviceIndex, frequency))
     MusicFailure("BASS initialization error.");
-  if (!exitHookInstalled) {
-    std::atexit(MusicExitHook);
-    exitHookInstalled = true;
-  }
+  InstallExitHookOnce(MusicExitHook);
   bool decoded = false;
   try {
     decoded = DecodeMp3File(kMusicFile, frequency, &samples);
@@ -278,15 +268,9 @@ void StartMusic(int32_t deviceIndex, uint32_t frequency, DemoWindowHandle) {
   }
   if (!decoded)
     MusicFailure("BASS can't music load file.");
-  // Half volume, as the classic global volumes of 50 set it.
-  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-    const int16_t sample = static_cast<int16_t>(samples[i] | (samples[i + 1] << 8));
-    const uint16_t half = static_cast<uint16_t>(sample / 2);
-    samples[i] = static_cast<uint8_t>(half);
-    samples[i + 1] = static_cast<uint8_t>(half >> 8);
-  }
+  // The samples stay in the device's hands for the whole run: halved once, here.
+  HalveVolume(samples.data(), samples.data(), samples.size());
   waveClock.bytesPerSecond = frequency * 4;
-  waveClock.totalBytes = samples.size();
   if (output != Output::WaveOut)
     return;
 
@@ -308,7 +292,8 @@ bool PlayMusic() {
   }
   if (!device)
     return false;
-  WaveClockStart(waveClock, PerformanceMicros());
+  MusicClockStepStart(waveClock, waveStepBytes, samples.size(),
+                      static_cast<uint64_t>(PerformanceMicros()));
   bool good = true;
   for (WAVEHDR &block : blocks)
     good = waveOutWrite(device, &block, sizeof block) == MMSYSERR_NOERROR && good;
@@ -321,7 +306,9 @@ uint32_t GetMusicPosition() {
     return SharedAudioPosition();
   if (output == Output::None || !playing)
     return static_cast<uint32_t>(waveClock.lastPosition);
-  return WaveClockPosition(waveClock, DeviceMusicPosition(), PerformanceMicros());
+  const uint64_t now = static_cast<uint64_t>(PerformanceMicros());
+  MusicClockStepReading(waveClock, DeviceMusicPosition(), now);
+  return MusicClockPosition(waveClock, now);
 }
 
 void StopMusic() {

@@ -1,8 +1,7 @@
-// Process services on Windows: message boxes, the end of the process, the console's Ctrl+C,
-// Ctrl+Break and close as the run's ending signals, and what must be in
-// place before the first console line: standard output in binary mode (the console lines
-// carry their own CR LF, which text mode would turn into CR CR LF) and the frame timer on
-// the system's millisecond clock.
+// Process services on Windows: message boxes, the console's Ctrl+C, Ctrl+Break and close as
+// the run's ending signals, and what must be in place before the first console line:
+// standard output in binary mode (the console lines carry their own CR LF, which text mode
+// would turn into CR CR LF) and the frame timer on the system's millisecond clock.
 #include "platform/frame_timer.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
@@ -73,9 +72,4 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   if (EndSignalPending())
     EndProcess(1);
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
-}
-
-void EndProcess(int code) {
-  std::fflush(stdout);
-  std::exit(code);
 }

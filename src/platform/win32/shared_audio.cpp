@@ -1,5 +1,5 @@
 #include "platform/win32/shared_audio.h"
-#include "platform/win32/engine_clock.h"
+#include "platform/music_clock.h"
 #include "platform/win32/music_win32.h"
 #include "platform/win32/win32.h"
 
@@ -119,7 +119,7 @@ void TopUp() {
   render->ReleaseBuffer(frames, 0);
 }
 
-// Reports the position after a top-up (engine_clock.h).
+// Reports the position after a top-up (music_clock.h).
 void ReportPosition(uint64_t now) {
   UINT64 position = 0;
   uint64_t engine = enginePosition;
@@ -127,7 +127,7 @@ void ReportPosition(uint64_t now) {
     engine = position * (uint64_t{rate} * 4) / clockFrequency;
   EnterCriticalSection(&clockLock);
   enginePosition = engine;
-  EngineClockReport(clock, engine, handed, now);
+  MusicClockEngineReport(clock, engine, handed, now);
   LeaveCriticalSection(&clockLock);
 }
 
@@ -146,7 +146,7 @@ DWORD WINAPI AudioThread(void *) {
         if (command == Command::Start) {
           TopUp(); // a full buffer before the first sample plays
           EnterCriticalSection(&clockLock);
-          EngineClockStart(clock, handed, PerformanceMicros());
+          MusicClockEngineStart(clock, handed, PerformanceMicros());
           LeaveCriticalSection(&clockLock);
           succeeded = SUCCEEDED(client->Start());
           playing = succeeded;

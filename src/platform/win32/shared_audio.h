@@ -1,7 +1,7 @@
 // The soundtrack through the system's audio engine in shared mode (WASAPI, Windows Vista and
 // later). A thread of its own keeps a second of music queued in the engine's buffer, topping
 // it up every few milliseconds whatever the frame loop is doing, and reports the position
-// after every top-up (engine_clock.h).
+// after every top-up (music_clock.h).
 //
 // waveOut under Wine stutters on a busy machine even with the whole soundtrack queued: Wine
 // moves its engine's position one period per timer tick, and a tick there can take longer

@@ -1,17 +1,10 @@
 // The demo window on Win32 and WGL: window class, window, display mode, pixel format,
 // rendering context, the message pump's calls and the window procedure.
-#include "platform/message_box.h"
 #include "platform/picture_viewport.h"
 #include "platform/platform.h"
+#include "platform/platform_core.h"
 #include "platform/process_signals.h"
 #include "platform/win32/window_requests.h"
-
-#include <cstdlib>
-
-bool QuitRequested = false;
-uint32_t FrameCount = 0;
-bool DisplayModeChanged = true; // the first close always puts the registry mode back
-void (*DebugReportHandler)() = nullptr;
 
 namespace {
 
@@ -21,11 +14,9 @@ HGLRC renderingContext = nullptr;
 int32_t windowWidth = 0;
 int32_t windowHeight = 0;
 PictureViewport view;
-bool exitHookInstalled = false;
 MSG currentMessage{}; // taken by GetDemoMessage, handed on by DispatchDemoMessage
 
-void RequestQuit() {
-  QuitRequested = true;
+void PostQuit() {
   PostQuitMessage(0);
 }
 
@@ -33,15 +24,10 @@ LRESULT CALLBACK DemoWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   switch (message) {
   case WM_DESTROY:
   case WM_CLOSE: // the window stays; only the quit is asked for
-    RequestQuit();
+    HandleDemoInput(DemoInput::Close, PostQuit);
     return 0;
   case WM_CHAR:
-    if (wParam == 32) {
-      if (DebugReportHandler)
-        DebugReportHandler();
-    } else if (wParam == 27) {
-      RequestQuit();
-    }
+    HandleDemoInput(DemoInputOfCharacter(static_cast<uint32_t>(wParam)), PostQuit);
     return 0;
   default:
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -57,7 +43,6 @@ void SwitchDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
 
 void RestoreDisplayMode() {
   ChangeDisplaySettingsA(nullptr, 0);
-  DisplayModeChanged = false;
 }
 
 // The viewport follows the client area's size: a window that keeps the mode's size draws as it
@@ -83,32 +68,24 @@ void SetupGLContext(HWND hwnd, int32_t colourBits) {
     ShowFatalError("Fail: wglMakeCurrent.");
 }
 
-void ReleaseGLContext(HWND hwnd) {
+void ReleaseGLContext() {
   if (deviceContext) {
     if (renderingContext) {
       wglMakeCurrent(deviceContext, nullptr);
       wglDeleteContext(renderingContext);
       renderingContext = nullptr;
     }
-    ReleaseDC(hwnd, deviceContext);
+    ReleaseDC(window, deviceContext);
     deviceContext = nullptr;
   }
   PostQuitMessage(0);
-}
-
-// std::atexit keeps every earlier hook in the chain by itself.
-void WindowExitHook() {
-  CloseDemoWindow();
 }
 
 } // namespace
 
 DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBits,
                                 bool fullscreen) {
-  if (!exitHookInstalled) {
-    std::atexit(WindowExitHook);
-    exitHookInstalled = true;
-  }
+  InstallExitHookOnce(CloseDemoWindow);
   windowWidth = width;
   windowHeight = height;
 
@@ -144,10 +121,7 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
 }
 
 void CloseDemoWindow() {
-  if (DisplayModeChanged)
-    RestoreDisplayMode();
-  ReleaseGLContext(window);
-  ShowCursor(TRUE);
+  CloseDemoWindowInOrder({RestoreDisplayMode, ReleaseGLContext, [] { ShowCursor(TRUE); }});
 }
 
 bool PresentFrame() {
@@ -159,18 +133,9 @@ bool PresentFrame() {
     FollowClientSize();
   ++FrameCount;
   // The loading display presents after every step without reading messages: an ending
-  // signal ends the run here then, as QuitDemo does.
-  if (EndSignalPending()) {
-    StopMusic();
-    EndProcess(1);
-  }
+  // signal ends the run here then.
+  EndRunIfSignalled();
   return swapped;
-}
-
-void ShowFatalError(const char *text) {
-  CloseDemoWindow();
-  ShowMessageBox(text, "Error ...", MessageBoxIcon::Error);
-  EndProcess(1);
 }
 
 bool PeekDemoMessage() {

@@ -1,7 +1,7 @@
 // The position of music handed to an audio engine a second ahead: simulated engines whose
 // own position, and the bytes handed to them, are known at every moment; the thread reports
 // every 10 ms, the frame loop reads in between.
-#include "platform/win32/engine_clock.h"
+#include "platform/music_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ uint32_t PlayUntil(const Engine &engine, uint64_t untilMicros) {
   MusicClock clock = NewClock();
   uint64_t handed = Bytes(1000000);
   uint64_t played = 0;
-  EngineClockStart(clock, handed, 0);
+  MusicClockEngineStart(clock, handed, 0);
   uint32_t last = 0;
   for (uint64_t now = 10000; now <= untilMicros; now += 10000) {
     played = std::min(played + Bytes(10000), handed);
@@ -52,7 +52,7 @@ uint32_t PlayUntil(const Engine &engine, uint64_t untilMicros) {
     if (!starved) {
       handed = played + Bytes(1000000);
       const uint64_t own = static_cast<uint64_t>(played * engine.pace) / 4 * 4 + engine.lead;
-      EngineClockReport(clock, own, handed, now);
+      MusicClockEngineReport(clock, own, handed, now);
     }
     // The frame loop reads between reports: never backwards, whole frames.
     if (now + 5000 > untilMicros)
@@ -65,7 +65,7 @@ uint32_t PlayUntil(const Engine &engine, uint64_t untilMicros) {
   return MusicClockPosition(clock, untilMicros);
 }
 
-TEST(EngineClock, FollowsTheClockHeldAtWhatWasHandedAndNeverBehindTheEngine) {
+TEST(MusicClockEngine, FollowsTheClockHeldAtWhatWasHandedAndNeverBehindTheEngine) {
   Engine lagging;
   lagging.pace = 0.6; // Wine's on a busy machine
   Engine starved;
@@ -90,13 +90,13 @@ TEST(EngineClock, FollowsTheClockHeldAtWhatWasHandedAndNeverBehindTheEngine) {
   }
 }
 
-TEST(EngineClock, SilentBeforePlaybackAndHeldWhereTheHandedBytesEnd) {
+TEST(MusicClockEngine, SilentBeforePlaybackAndHeldWhereTheHandedBytesEnd) {
   MusicClock clock = NewClock();
   EXPECT_EQ(MusicClockPosition(clock, 1000), 0u);
-  EngineClockStart(clock, 10002, 0);
-  EngineClockReport(clock, 0, 10002, 5000);
+  MusicClockEngineStart(clock, 10002, 0);
+  MusicClockEngineReport(clock, 0, 10002, 5000);
   // Reports keep coming, nothing more is handed over: the sound has stopped at its last byte.
-  EngineClockReport(clock, 0, 10002, 500000);
+  MusicClockEngineReport(clock, 0, 10002, 500000);
   EXPECT_EQ(MusicClockPosition(clock, 505000), 10000u);
 }
 
