@@ -71,5 +71,11 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   // A run already told to end shows no box that would wait for a click.
   if (EndSignalPending())
     EndProcess(1);
+  // Closing the demo window posts a quit message, and a queued quit message ends the box's own
+  // message loop at once: the box would go away before anyone could read it. The run ends
+  // after the box in any case.
+  MSG pending;
+  while (PeekMessageA(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
 }
