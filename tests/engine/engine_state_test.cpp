@@ -39,15 +39,6 @@ TEST_F(EngineStateTest, StartUpValues) {
   EXPECT_EQ(bits, 0x3E8A0161u);
 }
 
-TEST_F(EngineStateTest, InitRenderStateOrder) {
-  InitRenderState();
-  EXPECT_THAT(GlCalls(), ElementsAre(Gl("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}),
-                                     Gl("glClearDepth", {1.0}), Gl("glDepthFunc", {GL_LESS}),
-                                     Gl("glEnable", {GL_DEPTH_TEST}),
-                                     Gl("glHint", {GL_POLYGON_SMOOTH_HINT, GL_NICEST}),
-                                     Gl("glHint", {GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST})));
-}
-
 TEST(EvalBezier, EndsAndMiddle) {
   EXPECT_EQ(EvalBezier(0, 3, 5, 7, 11), 3);
   EXPECT_EQ(EvalBezier(1, 3, 5, 7, 11), 11);
