@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -117,15 +122,60 @@ TEST_F(VariantsTest, WireBatchesOfOneFace) {
   EXPECT_EQ(GlState().lineWidth, 1.0f);
 }
 
+// The lines drawn since the last clear, each as "width colour from-to" with its ends in a fixed
+// order, sorted: what the picture shows, whatever the batches.
+std::vector<std::string> DrawnLines() {
+  std::vector<std::string> lines;
+  double width = 1;
+  std::string colour;
+  bool inLines = false;
+  std::vector<std::string> ends;
+  for (const GlCall &call : GlCalls()) {
+    if (call.name == "glLineWidth")
+      width = call.args[0];
+    else if (call.name == "glColor3f")
+      colour = GlCallText(call);
+    else if (call.name == "glBegin")
+      inLines = call.args[0] == GL_LINES;
+    else if (call.name == "glVertex3f" && inLines) {
+      ends.push_back(GlCallText(call));
+      if (ends.size() == 2) {
+        std::sort(ends.begin(), ends.end());
+        lines.push_back(std::to_string(width) + " " + colour + " " + ends[0] + "-" + ends[1]);
+        ends.clear();
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 TEST_F(VariantsTest, WireSkipsInvisibleAndAdditiveObjects) {
   Scene scene = SmallScene(3);
+  // Each object at its own place, so that its edges can be told apart.
+  for (size_t k = 0; k < 3; ++k)
+    for (Vec3 &v : *scene.objects[k].vertices)
+      v.x += 100.0f * k;
   scene.objects[0].visible = false;
   scene.objects[1].material = 1;
   DrawSceneWire(scene, 0);
-  // Only the third object's two triangles: four batches of six vertices.
-  std::vector<GlCall> begins = GlCallsNamed("glBegin");
-  EXPECT_EQ(begins.size(), 4u);
-  EXPECT_EQ(GlCountOf("glVertex3f"), 24u);
+  // Only the third object: the three edges of each of its two triangles, each a wide grey line
+  // under a thin bluish one.
+  std::vector<std::string> expected;
+  const std::vector<Vec3> &v = *scene.objects[2].vertices;
+  for (const Face &face : *scene.objects[2].faces)
+    for (auto [from, to] : {std::pair{face.a, face.b}, {face.b, face.c}, {face.a, face.c}}) {
+      std::vector<std::string> ends = {
+          GlCallText(Gl("glVertex3f", {v[size_t(from)].x, v[size_t(from)].y, v[size_t(from)].z})),
+          GlCallText(Gl("glVertex3f", {v[size_t(to)].x, v[size_t(to)].y, v[size_t(to)].z}))};
+      std::sort(ends.begin(), ends.end());
+      for (const auto &[width, colour] : {std::pair{2.0, Gl("glColor3f", {0.1f, 0.1f, 0.1f})},
+                                          std::pair{1.0, Gl("glColor3f", {0.1f, 0.1f, 0.4f})}})
+        expected.push_back(std::to_string(width) + " " + GlCallText(colour) + " " + ends[0] + "-" +
+                           ends[1]);
+    }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DrawnLines(), expected);
   EXPECT_EQ(GlCountOf("glBindTexture"), 0u);
   EXPECT_EQ(GlCountOf("glRotatef"), 0u);
 }
