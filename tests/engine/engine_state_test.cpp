@@ -2,15 +2,12 @@
 #include "engine/render_common.h"
 #include "gl_recorder/gl_recorder.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-using ::testing::ElementsAre;
 
 namespace {
 
