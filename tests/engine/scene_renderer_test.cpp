@@ -1,64 +1,82 @@
 #include "engine/recording.h"
 #include "gl_recorder/gl_recorder.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
-
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace {
 
 const double kClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-
-std::vector<GlCall> CameraCalls(double fov, const Vec3 &eye, const Vec3 &target) {
-  return {Gl("gluPerspective", {fov, 4.0 / 3.0, 0.1, 1000}), Gl("glScalef", {0.05f, 0.05f, 0.05f}),
-          Gl("gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 0, 1})};
-}
-
-void Append(std::vector<GlCall> &to, const std::vector<GlCall> &more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 class DrawSceneTest : public ::testing::Test {
 protected:
   void SetUp() override { ResetForRecording(); }
 };
 
-TEST_F(DrawSceneTest, OneOpaqueTriangleExactCalls) {
+// One opaque triangle as the picture gets it, whatever the part before left (depth writes off,
+// blending on, a turned texture, a moved model-view): the frame cleared with depth writes on,
+// then each corner through the scene's camera with its colour plus the colour offset and its
+// texture coordinate (u, 1 - v) on the material's texture, unblended.
+TEST_F(DrawSceneTest, OneOpaqueTriangleAsTheCameraSeesIt) {
   Scene scene = SmallScene(1);
   scene.objects[0] = TriangleObject(1);
   ColorOffset = {0.5f, 0, -0.25f};
+  SetupCamera(scene, 0.0f);
+  const GlMatrix camera = GlTopMatrix(GL_PROJECTION);
+  GlRecorderClear();
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glMatrixMode(GL_TEXTURE);
+  glRotatef(30, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 6, 7);
+  const size_t before = GlCalls().size();
   DrawScene(scene, 0.0f);
 
-  const Vec3 eye{0, -100, 0}, target{0, 0, 0};
-  std::vector<GlCall> want = {Gl("glDepthMask", {GL_TRUE}),
-                              Gl("glClear", {kClear}),
-                              Gl("glEnable", {GL_TEXTURE_2D}),
-                              Gl("glMatrixMode", {GL_MODELVIEW}),
-                              Gl("glLoadIdentity"),
-                              Gl("glMatrixMode", {GL_PROJECTION}),
-                              Gl("glLoadIdentity")};
-  Append(want, CameraCalls(60, eye, target));
-  Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"), Gl("glDisable", {GL_BLEND}),
-                Gl("glDepthMask", {GL_TRUE}), Gl("glBindTexture", {GL_TEXTURE_2D, 7}),
-                Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glLoadIdentity"),
-                Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity"),
-                Gl("glMatrixMode", {GL_PROJECTION})});
-  Append(want, CameraCalls(60, eye, target));
-  Append(want, {Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glScalef", {1, 1, 1}),
-                Gl("glBegin", {GL_POLYGON})});
-  for (int i = 0; i < 3; ++i) {
-    const float f = float(i);
-    want.push_back(
-        Gl("glColor3f", {0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f, 0.3f * (f + 1) + -0.25f}));
-    want.push_back(Gl("glTexCoord2f", {f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}));
-    want.push_back(Gl("glVertex3f", {f, 2 * f, 3 * f}));
+  struct Corner {
+    std::array<double, 4> clip;
+    std::vector<double> colour, texCoord;
+  };
+  std::vector<Corner> corners;
+  std::vector<double> colour, texCoord;
+  bool depthWrites = false;
+  int clearsWithDepthWrites = 0;
+  for (size_t i = before; i < GlCalls().size(); ++i) {
+    const GlCall &call = GlCalls()[i];
+    if (call.name == "glDepthMask")
+      depthWrites = call.args[0] != 0;
+    else if (call.name == "glClear")
+      clearsWithDepthWrites += call.args[0] == kClear && depthWrites;
+    else if (call.name == "glColor3f")
+      colour = call.args;
+    else if (call.name == "glTexCoord2f")
+      texCoord = call.args;
+    else if (call.name == "glVertex3f")
+      corners.push_back({call.clip, colour, texCoord});
   }
-  want.push_back(Gl("glEnd"));
-  EXPECT_THAT(GlCalls(), ElementsAreArray(want));
+  EXPECT_EQ(clearsWithDepthWrites, 1);
+  ASSERT_EQ(corners.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const float f = float(i);
+    const std::array<double, 4> clip = GlApply(camera, f, 2 * f, 3 * f);
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(corners[i].clip[k], clip[k], 1e-6 * (1 + std::abs(clip[k]))) << "corner " << i;
+    EXPECT_EQ(corners[i].colour, (std::vector<double>{0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f,
+                                                      0.3f * (f + 1) + -0.25f}))
+        << "corner " << i;
+    EXPECT_EQ(corners[i].texCoord, (std::vector<double>{f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}))
+        << "corner " << i;
+  }
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(texture[size_t(i)], i % 5 == 0 ? 1 : 0) << "texture matrix entry " << i;
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlState().boundTexture2D, 7u);
+  EXPECT_FALSE(GlIsOn(GL_BLEND));
+  EXPECT_EQ(GlState().depthMask, GL_TRUE);
 }
 
 // Texture coordinate (u, v) with the material's scales, as each renderer sends it.
