@@ -189,19 +189,30 @@ TEST_F(DrawSceneTest, ClearOnlyWhenAsked) {
   EXPECT_EQ(GlCountOf("glClear"), 0u);
 }
 
-TEST_F(DrawSceneTest, TextureRotationOrder) {
+// Turns p by `degrees` about the x (0), y (1) or z (2) axis, counter-clockwise looking down it.
+std::array<double, 3> Turned(std::array<double, 3> p, int axis, double degrees) {
+  const double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
+  const size_t i = size_t(axis + 1) % 3, j = size_t(axis + 2) % 3;
+  const double pi = p[i], pj = p[j];
+  p[i] = c * pi - s * pj;
+  p[j] = s * pi + c * pj;
+  return p;
+}
+
+// A turning object's texture coordinates are turned about z, then y, then x by the engine's
+// angles, and stay so for what is drawn after it.
+TEST_F(DrawSceneTest, TextureCoordinatesTurnAboutZThenYThenX) {
   Scene scene = SmallScene(1);
   scene.objects[0].textureRotation = true;
   TextureRotation = {10, 20, 30};
   DrawScene(scene, 0);
-  ptrdiff_t bind = GlFind("glBindTexture");
-  ASSERT_GE(bind, 3);
-  const std::vector<GlCall> &calls = GlCalls();
-  EXPECT_EQ(calls[size_t(bind - 3)], Gl("glRotatef", {10, 1, 0, 0}));
-  EXPECT_EQ(calls[size_t(bind - 2)], Gl("glRotatef", {20, 0, 1, 0}));
-  EXPECT_EQ(calls[size_t(bind - 1)], Gl("glRotatef", {30, 0, 0, 1}));
-  // The rotation stays in the texture matrix afterwards.
-  EXPECT_NE(GlTopMatrix(GL_TEXTURE)[1], 0.0);
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  for (const std::array<double, 3> &st : {std::array<double, 3>{1, 0, 0}, {0.25, 0.75, 0}}) {
+    const std::array<double, 3> expected = Turned(Turned(Turned(st, 2, 30), 1, 20), 0, 10);
+    const std::array<double, 4> got = GlApply(texture, st[0], st[1], st[2]);
+    for (size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(got[k], expected[k], 1e-6) << st[0] << "," << st[1] << " axis " << k;
+  }
 }
 
 TEST_F(DrawSceneTest, ScaleAboutObjectOriginThenTranslate) {
