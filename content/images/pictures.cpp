@@ -1,5 +1,5 @@
 // The side pictures: eleven opaque, colourful 256x256 images that slide in during the show,
-// each a different classic of procedural imagery, each with a thin frame.
+// each a different kind of procedural imagery, each with a thin frame.
 #include <cmath>
 
 #include "content/images/canvas.h"

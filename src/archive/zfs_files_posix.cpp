@@ -30,9 +30,10 @@ int32_t OpenErrorCode(const char *path, int err) {
 
 } // namespace
 
-// The whole errno mapping. Codes below 256 keep the numbering of the classic file
-// routines; a Linux failure that has no counterpart is reported as the device error it
-// most resembles, and anything unforeseen as a hardware failure rather than as success.
+// The whole errno mapping. Codes below 256 are the archive's file error codes (zfs.h: 2 file
+// not found to 162 hardware failure); a Linux failure that has no counterpart is reported as the
+// device error it most resembles, and anything unforeseen as a hardware failure rather than as
+// success.
 int32_t zfsErrorFromErrno(int err) {
   switch (err) {
   case 0:

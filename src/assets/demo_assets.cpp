@@ -124,70 +124,71 @@ void LoadDemoAssets() {
   DemoAssetSet &a = DemoAssets;
   namespace names = asset_names;
 
-  // 1: the loading display starts with this row's own tick.
+  // The loading display starts with the tick after the loading scene and its texture.
   LoadSceneOrStop(LoadingScene, names::kLoadingScene);
   LoadSceneTextures(LoadingScene);
   LoadingActive = true;
   LoadingTick();
-  LoadSceneOrStop(a.TunnelScene, names::kTunnelScene); // 2
+  LoadSceneOrStop(a.TunnelScene, names::kTunnelScene);
   LoadingTick();
-  LoadSceneOrStop(a.MirrorScene, names::kMirrorScene); // 3
+  LoadSceneOrStop(a.MirrorScene, names::kMirrorScene);
   LoadingTick();
-  LoadSceneOrStop(a.IntroScene, names::kIntroScene); // 4
+  LoadSceneOrStop(a.IntroScene, names::kIntroScene);
   LoadingTick();
-  LoadSceneOrStop(a.LineScene, names::kLineScene); // 5
+  LoadSceneOrStop(a.LineScene, names::kLineScene);
   LoadingTick();
-  ShareTexture(a.IntroScene, 0, LoadingScene); // 6
+  ShareTexture(a.IntroScene, 0, LoadingScene);
   LoadingTick();
-  // 7: the logo stays in memory; the byte count is the nominal size, whatever was read.
+  // The logo stays in memory; the byte count is the nominal size, whatever was read.
   a.LogoImage = LoadPackedMember(names::kLogoImage);
   LoadingTick();
   TextureBytesLoaded += static_cast<int32_t>(kLogoBytes);
   UploadLogo();
-  LoadSceneTextures(a.MirrorScene); // 8
+  LoadSceneTextures(a.MirrorScene);
   LoadingTick();
-  LoadSceneOrStop(a.CycleScene, names::kCycleScene); // 9
+  LoadSceneOrStop(a.CycleScene, names::kCycleScene);
   LoadingTick();
-  for (int k = 0; k < 7; ++k) { // 10
+  for (int k = 0; k < 7; ++k) {
     LoadSceneOrStop(a.CycleKeys[k], names::kCycleKeys[k]);
     LoadingTick();
   }
-  ShareTexture(a.CycleScene, 0, LoadingScene); // 11
+  ShareTexture(a.CycleScene, 0, LoadingScene);
   ShareTexture(a.CycleScene, 1, LoadingScene);
   LoadingTick();
-  LoadTexture(names::kFlareImage, a.FlareTexture); // 12
+  LoadTexture(names::kFlareImage, a.FlareTexture);
   LoadingTick();
-  LoadSceneOrStop(a.MorphScene, names::kMorphScene); // 13
+  LoadSceneOrStop(a.MorphScene, names::kMorphScene);
   LoadingTick();
-  for (int k = 0; k < 10; ++k) { // 14
+  for (int k = 0; k < 10; ++k) {
     LoadSceneOrStop(a.MorphKeys[k], names::kMorphKeys[k]);
     LoadingTick();
   }
-  LoadSceneTextures(a.MorphScene); // 15
+  LoadSceneTextures(a.MorphScene);
   LoadingTick();
-  for (size_t m = 0; m < a.TunnelScene.materials.size(); ++m) // 16
+  for (size_t m = 0; m < a.TunnelScene.materials.size(); ++m)
     ShareTexture(a.TunnelScene, static_cast<int32_t>(m), a.MorphScene);
   LoadingTick();
-  for (int k = 0; k < 13; ++k) { // 17
+  for (int k = 0; k < 13; ++k) {
     LoadTextureSized(names::kCaptionImages[k], 256, 32, a.CaptionTextures[k]);
     LoadingTick();
   }
-  for (int k = 0; k < 11; ++k) { // 18
+  for (int k = 0; k < 11; ++k) {
     LoadTexture(names::kPictureImages[k], a.PictureTextures[k]);
     LoadingTick();
   }
-  LoadSceneOrStop(a.EndScene, names::kEndScene); // 19
+  LoadSceneOrStop(a.EndScene, names::kEndScene);
   LoadingTick();
-  LoadSceneTextures(a.EndScene); // 20
+  LoadSceneTextures(a.EndScene);
   LoadingTick();
-  LoadTextureSized(names::kScrollerImage, 512, 1024, a.ScrollerTexture); // 21
+  LoadTextureSized(names::kScrollerImage, 512, 1024, a.ScrollerTexture);
   LoadingTick();
-  for (int k = 0; k < 8; ++k) // 22: what the end part's glitches choose from
+  // What the end part's glitches choose from.
+  for (int k = 0; k < 8; ++k)
     if (SceneMaterial *material = MaterialAt(a.EndScene, 3 + k))
       a.EndSceneTextures[k] = material->textureId;
-  LoadSceneOrStop(a.TitleScene, names::kTitleScene); // 23
+  LoadSceneOrStop(a.TitleScene, names::kTitleScene);
   LoadingTick();
-  LoadSceneTextures(a.TitleScene); // 24
+  LoadSceneTextures(a.TitleScene);
   LoadingTick();
-  SetUpTitleScene(); // 25
+  SetUpTitleScene();
 }

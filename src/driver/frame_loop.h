@@ -24,9 +24,11 @@ void RunFrameLoop();
 // (QuitDemo).
 void PumpMessages();
 
-// One frame's timeline, rows 1 to 11 in order. Every comparison reads the position anew (a
-// failed lower bound skips the upper bound's read), so a frame in which the music crosses a
-// threshold can draw two neighbouring parts, or none.
+// One frame's timeline, in this order: the intro, cycle, morph, tunnel, mirror and ghost parts,
+// each when the position is in its range, the end of the run past kDemoEnd, the end part, the
+// caption, the picture overlay, and the frame presented. Every comparison reads the position
+// anew (a failed lower bound skips the upper bound's read), so a frame in which the music
+// crosses a threshold can draw two neighbouring parts, or none.
 void RunTimeline();
 
 // The caption shown at position p: (p - 6600000) / 176924 rounded to the nearest integer,

@@ -1,16 +1,12 @@
 #include "driver/run_demo.h"
 
-#include "archive/zfs.h"
-#include "assets/demo_assets.h"
 #include "driver/debug_report.h"
 #include "driver/frame_loop.h"
+#include "driver/load_show.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 
-#include <GL/gl.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -45,42 +41,16 @@ void StartDemo(int argc, char **argv) {
   ConsoleEmptyLine();
   ConsoleLine("loading please wait");
   StartMusic(-1, 44100, window);
-  ConsoleLine("zfs: opening dat file");
-  OpenDataArchive("vorlanix.yip");
-  // The loaders can only say that a file is missing; what is wrong with the archive itself
-  // goes to stderr, the console's lines staying as they are.
-  const std::string archiveFault = DataArchiveFault();
-  if (!archiveFault.empty())
-    std::fprintf(stderr, "%s\n", archiveFault.c_str());
-  FramePresenter = PresentLoadingFrame;
-  LoadFlarePositions();
-  InitRenderState();
-  glDisable(GL_CULL_FACE);
-  DebugMode = DebugSwitchGiven(argc, argv);
-  if (DebugMode)
-    ConsoleLine("press space to get current information");
-  ConsoleEmptyLine();
-
-  LoadDemoAssets();
-  // The parts index fixed materials, objects and flare records: data that lacks them stops
-  // the run here, before anything plays, naming the file.
+  ShowLoading how;
+  how.consoleLine = ConsoleLine;
+  how.presenter = PresentLoadingFrame;
+  how.playMusic = PlayMusic;
+  how.debugMode = DebugSwitchGiven(argc, argv);
   std::string fault;
-  if (!CheckDemoAssets(&fault)) {
+  if (!LoadShow(how, &fault)) {
     ConsoleLine(fault);
     ShowFatalError(fault.c_str());
   }
-
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  ConsoleLine("kvo: init opengl");
-  SetColorOffset(0, 0, 0);
-  FrameCount = 0; // the loading display's frames are not counted
-  ConsoleLine("bass: init bass");
-  PlayMusic();
-  ConsoleLine("timer: init timer");
-  StartFrameTimer();
 }
 
 void RunDemo(int argc, char **argv) {

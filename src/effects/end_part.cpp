@@ -14,8 +14,8 @@ void EndPart() {
   const float time = effects::Since(GetMusicPosition(), 19500000) / 85000.0f;
   ClearBeforeDraw = true;
   SetColorOffset(1, 1, 1); // vertex colours pushed to white: the textures show unmodulated
-  // Three chances in a hundred per frame: one of materials 3 to 10 takes one of their eight
-  // original textures.
+  // Three chances in a hundred per frame: one of materials 3 to 10 takes one of the eight
+  // textures those materials were loaded with (DemoAssets.EndSceneTextures).
   if (Random(100) < 3) {
     const int32_t material = 3 + Random(8);
     const int32_t source = Random(8);

@@ -3,6 +3,7 @@
 #include "archive/zfs.h"
 #include "assets/demo_assets.h"
 #include "driver/debug_report.h"
+#include "driver/load_show.h"
 #include "driver/run_demo.h"
 #include "engine/console.h"
 #include "engine/engine.h"
@@ -195,6 +196,54 @@ TEST_F(RunDemoTest, BrokenDataStopsTheRunBeforeTheMusicPlays) {
                          "vorlanix.kvo: needs at least 30 objects, has 12\r\n");
   for (const std::string &call : FakeCalls)
     EXPECT_NE(call, "PlayMusic");
+}
+
+// The capture tool loads with no console lines and no music, its faults marked as its own; the
+// steps and the GL state it leaves are the demo's.
+TEST_F(RunDemoTest, LoadingWithoutConsoleOrMusicTakesTheDemosSteps) {
+  struct Case {
+    const char *archiveFault;
+    bool dataIsGood;
+    const char *errors;
+  };
+  const Case kCases[] = {
+      {"", true, ""},
+      {"vorlanix.yip: not a ZIP archive", true, "tool: vorlanix.yip: not a ZIP archive\n"},
+      {"", false, ""},
+  };
+  for (const Case &c : kCases) {
+    SetUp();
+    archiveFault = c.archiveFault;
+    dataIsGood = c.dataIsGood;
+    DebugMode = true;
+    ShowLoading how;
+    how.faultPrefix = "tool: ";
+    how.presenter = [] { PresentFrame(); };
+    int presented = 0;
+    FakePresentHook = [&] { ++presented; };
+    std::string fault;
+    testing::internal::CaptureStderr();
+    const bool loaded = LoadShow(how, &fault);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors) << c.archiveFault;
+    EXPECT_EQ(loaded, c.dataIsGood);
+    EXPECT_EQ(fault, c.dataIsGood ? "" : "vorlanix.kvo: needs at least 30 objects, has 12");
+    EXPECT_EQ(console, "");
+    EXPECT_FALSE(DebugMode);
+    Calls expected = {"OpenDataArchive vorlanix.yip", "LoadFlarePositions", "InitRenderState",
+                      "LoadDemoAssets", "CheckDemoAssets"};
+    if (c.dataIsGood)
+      expected.push_back("SetColorOffset 0.000000 0.000000 0.000000");
+    EXPECT_EQ(FakeCalls, expected);
+    // The loading display's frames reached the presenter, and are not counted once loaded.
+    EXPECT_EQ(presented, 3);
+    EXPECT_EQ(FrameCount, c.dataIsGood ? 0u : 3u);
+    std::vector<std::string> gl = {GlCallText(Gl("glDisable", {GL_CULL_FACE}))};
+    if (c.dataIsGood)
+      gl.insert(gl.end(),
+                {GlCallText(Gl("glMatrixMode", {GL_PROJECTION})), GlCallText(Gl("glLoadIdentity")),
+                 GlCallText(Gl("glMatrixMode", {GL_MODELVIEW})), GlCallText(Gl("glLoadIdentity"))});
+    EXPECT_EQ(GlCallTexts(), gl);
+  }
 }
 
 TEST_F(RunDemoTest, LoadingFramesAreNotCounted) {

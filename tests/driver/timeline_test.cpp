@@ -113,19 +113,19 @@ TEST_F(TimelineTest, EveryTestReadsThePositionAnew) {
     std::vector<uint32_t> reads;
     Calls expected;
   };
-  // Row 1 takes one read, then each row its lower bound's read and, when that holds, its
-  // upper bound's.
+  // The intro's test takes one read, then each later test its lower bound's read and, when that
+  // holds, its upper bound's.
   const Case kCases[] = {
-      {"crossing 4260000 between the rows draws both parts",
+      {"crossing 4260000 between the cycle's and the morph's tests draws both parts",
        {4259999, 4259999, 4259999, 4260001},
        Framed({"CyclePart", "MorphPart"})},
-      {"crossing it inside row 2 draws neither",
+      {"crossing it inside the cycle's test draws neither",
        {4259999, 4259999, 4260000, 4260000, 4260000},
        Framed({})},
-      {"crossing 3090000 after row 1",
+      {"crossing 3090000 after the intro's test",
        {3089999, 3090001, 3090001},
        Framed({"IntroPart", "CyclePart"})},
-      {"the end is reached between the ghost part and row 7",
+      {"the end is reached between the ghost part and the end check",
        {19499999, 19499999, 19499999, 19499999, 19499999, 19499999, 19499999, 19499999, 19499999,
         19499999, 19499999, 22600001},
        {"GhostPart", "EndDemo"}},
@@ -142,8 +142,8 @@ TEST_F(TimelineTest, EveryTestReadsThePositionAnew) {
 }
 
 TEST_F(TimelineTest, TheCaptionComesFromTheReadThatPassedTheUpperBound) {
-  // Row 9's lower bound sees 6600001, its upper bound 6600000 + 265386: caption 2.
-  std::vector<uint32_t> reads(11, 6500000); // rows 1 to 8
+  // The caption's lower bound sees 6600001, its upper bound 6600000 + 265386: caption 2.
+  std::vector<uint32_t> reads(11, 6500000); // the parts and the end check before it
   reads.push_back(6600001);
   reads.push_back(6600000 + 265386);
   FakeMusicScript(reads);

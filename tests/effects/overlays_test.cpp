@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 class OverlaysTest : public ::testing::Test {
@@ -26,33 +31,49 @@ std::vector<GlCall> Vertices() {
   return GlCallsNamed("glVertex2f");
 }
 
-TEST_F(OverlaysTest, LogoIsAdditiveAndCoversTheUpperHalfAndMore) {
+// The logo as it lands on the screen, whatever matrices and switches the part before left: one
+// quad from the left edge to the right, from the middle to half a screen above the top, the
+// image upright (its first row at the top), added at the given brightness over everything.
+TEST_F(OverlaysTest, LogoIsAddedUprightOverTheUpperHalfAndMore) {
+  glMatrixMode(GL_PROJECTION);
+  glTranslatef(0.3f, 0.2f, 0);
+  glMatrixMode(GL_TEXTURE);
+  glRotatef(30, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glScalef(2, 2, 2);
+  glEnable(GL_DEPTH_TEST);
+  const size_t before = GlCalls().size();
   LogoOverlay(0.25f);
-  const std::vector<std::string> expected = {"glEnable(3042)",
-                                             "glBlendFunc(1, 1)",
-                                             "glMatrixMode(5889)",
-                                             "glLoadIdentity()",
-                                             "glMatrixMode(5888)",
-                                             "glLoadIdentity()",
-                                             "glMatrixMode(5890)",
-                                             "glLoadIdentity()",
-                                             "glEnable(3553)",
-                                             "glDisable(2929)",
-                                             "glBindTexture(3553, 77)",
-                                             "glColor3f(0.25, 0.25, 0.25)",
-                                             "glBegin(7)",
-                                             "glTexCoord2f(1, 0)",
-                                             "glVertex2f(1, 1.5)",
-                                             "glTexCoord2f(1, 1)",
-                                             "glVertex2f(1, 0)",
-                                             "glTexCoord2f(0, 1)",
-                                             "glVertex2f(-1, 0)",
-                                             "glTexCoord2f(0, 0)",
-                                             "glVertex2f(-1, 1.5)",
-                                             "glEnd()"};
-  EXPECT_EQ(GlCallTexts(), expected);
+
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  std::vector<std::array<double, 4>> corners; // screen x, y and texture s, t
+  std::array<double, 2> st{};
+  for (size_t i = before; i < GlCalls().size(); ++i) {
+    const GlCall &call = GlCalls()[i];
+    if (call.name == "glTexCoord2f") {
+      const std::array<double, 4> mapped = GlApply(texture, call.args[0], call.args[1], 0);
+      st = {mapped[0], mapped[1]};
+    } else if (call.name == "glVertex2f") {
+      corners.push_back({call.clip[0] / call.clip[3], call.clip[1] / call.clip[3], st[0], st[1]});
+    }
+  }
+  for (auto &corner : corners)
+    for (double &value : corner)
+      value = std::round(value * 1e6) / 1e6;
+  std::sort(corners.begin(), corners.end());
+  const std::vector<std::array<double, 4>> expected = {
+      {-1, 0, 0, 1}, {-1, 1.5, 0, 0}, {1, 0, 1, 1}, {1, 1.5, 1, 0}};
+  EXPECT_EQ(corners, expected);
+  EXPECT_EQ(GlCountOf("glBegin"), 1u);
+  EXPECT_EQ(GlState().beginMode, GLenum(GL_QUADS));
+
   EXPECT_TRUE(GlIsOn(GL_BLEND));
+  EXPECT_EQ(GlState().blendSrc, GLenum(GL_ONE));
+  EXPECT_EQ(GlState().blendDst, GLenum(GL_ONE));
   EXPECT_FALSE(GlIsOn(GL_DEPTH_TEST));
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlState().boundTexture2D, 77u);
+  EXPECT_EQ(GlState().color, (std::array<GLfloat, 4>{0.25f, 0.25f, 0.25f, 1}));
 }
 
 TEST_F(OverlaysTest, CaptionsDrawTheirStripUpToTheLastAndNothingBeyond) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 class TunnelPartTest : public ::testing::Test {
@@ -40,9 +43,21 @@ TEST_F(TunnelPartTest, DrawsTheSceneAndExactlyFiftyOneFlares) {
   const size_t first = moves.size() - 51;
   for (int i = 0; i < 51; ++i)
     EXPECT_EQ(moves[first + i], Gl("glTranslatef", {float(i), float(2 * i), float(-i)}));
-  EXPECT_EQ(GlCountOf("glPushMatrix"), 52u);
-  EXPECT_EQ(GlCountOf("glPopMatrix"), 52u);
+  // ... so each quad is centred on its own point in the scene's frame, wherever the others are.
   EXPECT_EQ(GlStackDepth(GL_MODELVIEW), 1u);
+  const GlMatrix &sceneFrame = GlTopMatrix(GL_MODELVIEW);
+  const std::vector<GlCall> vertices = GlCallsNamed("glVertex3f");
+  ASSERT_GE(vertices.size(), 51u * 4);
+  const size_t firstCorner = vertices.size() - 51 * 4;
+  for (int i = 0; i < 51; ++i) {
+    std::array<double, 3> centre{};
+    for (size_t corner = 0; corner < 4; ++corner)
+      for (size_t axis = 0; axis < 3; ++axis)
+        centre[axis] += vertices[firstCorner + i * 4 + corner].world[axis] / 4;
+    const std::array<double, 4> expected = GlApply(sceneFrame, i, 2 * i, -i);
+    for (size_t axis = 0; axis < 3; ++axis)
+      EXPECT_NEAR(centre[axis], expected[axis], 1e-3) << "flare " << i << " axis " << axis;
+  }
   EXPECT_EQ(GlState().boundTexture2D, 66u);
   EXPECT_FALSE(GlIsOn(GL_BLEND));
   EXPECT_EQ(GlState().depthMask, GL_TRUE);

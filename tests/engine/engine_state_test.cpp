@@ -2,14 +2,12 @@
 #include "engine/render_common.h"
 #include "gl_recorder/gl_recorder.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-using ::testing::ElementsAre;
 
 namespace {
 
@@ -37,15 +35,6 @@ TEST_F(EngineStateTest, StartUpValues) {
   uint32_t bits;
   std::memcpy(&bits, &LoadStep, 4);
   EXPECT_EQ(bits, 0x3E8A0161u);
-}
-
-TEST_F(EngineStateTest, InitRenderStateOrder) {
-  InitRenderState();
-  EXPECT_THAT(GlCalls(), ElementsAre(Gl("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}),
-                                     Gl("glClearDepth", {1.0}), Gl("glDepthFunc", {GL_LESS}),
-                                     Gl("glEnable", {GL_DEPTH_TEST}),
-                                     Gl("glHint", {GL_POLYGON_SMOOTH_HINT, GL_NICEST}),
-                                     Gl("glHint", {GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST})));
 }
 
 TEST(EvalBezier, EndsAndMiddle) {
@@ -108,16 +97,59 @@ TEST_F(EngineStateTest, EvalTrackWithoutPoints) {
   EXPECT_EQ(p.z, 0);
 }
 
-TEST_F(EngineStateTest, SetupCameraCalls) {
+// What the camera shows: the target in the middle, up (+z) upwards, +x to the right when looking
+// along +y, the scene's vertical field of view, and depths seen from 2 to 20000 scene units
+// (0.1 to 1000 after the scene's scale of 0.05), whatever the last frame left. Textures are on
+// for the scene's draws.
+TEST_F(EngineStateTest, TheCameraFramesItsTarget) {
   Scene scene = SmallScene(0);
+  scene.cameras[0].fov = 50;
   scene.cameras[0].targetTrack = RampTrack(4, {1, 2, 3});
+  // A frame before this one: its camera and the model-view matrix its objects left.
   SetupCamera(scene, 0.0f);
-  EXPECT_THAT(GlCalls(),
-              ElementsAre(Gl("glEnable", {GL_TEXTURE_2D}), Gl("glMatrixMode", {GL_MODELVIEW}),
-                          Gl("glLoadIdentity"), Gl("glMatrixMode", {GL_PROJECTION}),
-                          Gl("glLoadIdentity"), Gl("gluPerspective", {60, 4.0 / 3.0, 0.1, 1000}),
-                          Gl("glScalef", {0.05f, 0.05f, 0.05f}),
-                          Gl("gluLookAt", {0, -100, 0, 1, 2, 3, 0, 0, 1})));
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 6, 7);
+  SetupCamera(scene, 0.0f);
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlState().matrixMode, GLenum(GL_PROJECTION));
+  const GlMatrix &view = GlTopMatrix(GL_MODELVIEW);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(view[size_t(i)], i % 5 == 0 ? 1 : 0) << "model-view entry " << i;
+
+  const GlMatrix &m = GlTopMatrix(GL_PROJECTION);
+  struct Seen {
+    double x, y, z, w;
+  };
+  const auto project = [&](double x, double y, double z) {
+    const std::array<double, 4> c = GlApply(m, x, y, z);
+    return Seen{c[0] / c[3], c[1] / c[3], c[2] / c[3], c[3]};
+  };
+  // The eye at (0, -100, 0) looks at (1, 2, 3).
+  const double dx = 1, dy = 102, dz = 3;
+  const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const Seen target = project(1, 2, 3);
+  EXPECT_GT(target.w, 0);
+  EXPECT_NEAR(target.x, 0, 1e-9);
+  EXPECT_NEAR(target.y, 0, 1e-9);
+  EXPECT_GT(project(1, 2, 4).y, 0) << "+z is up";
+  EXPECT_GT(project(2, 2, 3).x, 0) << "+x is to the right";
+  // Straight above the target, perpendicular to the line of sight, at half the field of view:
+  // the top edge of the picture.
+  const double upX = -dz * dx / (distance * distance), upY = -dz * dy / (distance * distance),
+               upZ = 1 - dz * dz / (distance * distance);
+  const double upLength = std::sqrt(upX * upX + upY * upY + upZ * upZ);
+  const double rise = distance * std::tan(25 * M_PI / 180) / upLength;
+  EXPECT_NEAR(project(1 + upX * rise, 2 + upY * rise, 3 + upZ * rise).y, 1, 1e-6);
+  // Along the line of sight: 1 and 25000 units from the eye are outside the depth range, 3 and
+  // 19000 inside.
+  const auto along = [&](double units) {
+    const double k = units / distance;
+    return project(dx * k, -100 + dy * k, dz * k).z;
+  };
+  EXPECT_LT(along(1), -1);
+  EXPECT_GT(along(3), -1);
+  EXPECT_LT(along(19000), 1);
+  EXPECT_GT(along(25000), 1);
 }
 
 TEST_F(EngineStateTest, AspectIsFourThirdsWhateverTheWindow) {

@@ -148,6 +148,56 @@ TEST_F(GlPixelTest, VertexColoursTintAndOffsetBrightens) {
   ExpectColor(At(ReadFrame("offset"), 0, 0), 200, 100, 100, "offset");
 }
 
+// The render state the show starts with, on a context whose buffers hold anything (here white,
+// every depth at the near end): the first frame starts black, and of two surfaces the nearer
+// one is seen whichever is drawn last, the first of two at the same depth stays, and a frame
+// cleared later keeps every depth behind what it draws.
+TEST_F(GlPixelTest, TheStartingRenderStateClearsAndKeepsNearerSurfacesInFront) {
+  glClearColor(1, 1, 1, 1);
+  glClearDepth(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // A fresh context's own settings.
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1);
+  glDisable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_DONT_CARE);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_DONT_CARE);
+
+  InitRenderState();
+  const std::vector<uint8_t> start = ReadFrame("start");
+  EXPECT_EQ(std::count(start.begin(), start.end(), 0), static_cast<long>(start.size()))
+      << "the first frame is not all black";
+
+  Scene scene = SquareScene();
+  scene.materials[0].textureId = SolidRows({255, 255, 255}, {255, 255, 255});
+  scene.objects = {Square(0, 1)};
+  SyncSceneCounts(scene);
+  Scene farther = scene;
+  farther.objects = {Square(0, 0.5f)};
+  for (Vec3 &v : *farther.objects[0].vertices)
+    v.y = 50;
+  Scene same = scene;
+  same.objects = {Square(0, 0.25f)};
+
+  ClearBeforeDraw = false; // the frame as the start-up left it
+  DrawScene(scene, 0);
+  ExpectColor(At(ReadFrame("near"), 0, 0), 255, 255, 255, "near square on the cleared depths");
+  DrawScene(farther, 0);
+  DrawScene(same, 0);
+  ExpectColor(At(ReadFrame("near_kept"), 0, 0), 255, 255, 255, "near square drawn first");
+  ClearBeforeDraw = true;
+  DrawScene(farther, 0);
+  ExpectColor(At(ReadFrame("later_frame"), 0, 0), 128, 128, 128, "a later cleared frame");
+
+  // Mesa draws the same either way; other drivers take the cheaper paths without these.
+  GLint perspective = 0, smooth = 0;
+  glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &perspective);
+  glGetIntegerv(GL_POLYGON_SMOOTH_HINT, &smooth);
+  EXPECT_EQ(perspective, GL_NICEST);
+  EXPECT_EQ(smooth, GL_NICEST);
+}
+
 TEST_F(GlPixelTest, AdditiveObjectsAddUp) {
   Scene scene = SquareScene();
   scene.materials[1].textureId = SolidRows({255, 255, 255}, {255, 255, 255});

@@ -1,10 +1,14 @@
 #include "engine/recording.h"
 #include "gl_recorder/gl_recorder.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-using ::testing::ElementsAre;
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,66 +70,113 @@ TEST_F(VariantsTest, SingleObjectIndexOutOfRangeDrawsNothing) {
   EXPECT_TRUE(GlCalls().empty());
 }
 
-TEST_F(VariantsTest, SingleObjectMatrixSequence) {
+// A single object is seen through the scene's camera, moved by its position track and scaled
+// by the engine's scale about its own origin, its texture unturned, whatever the last draw left.
+TEST_F(VariantsTest, SingleObjectIsSeenThroughTheCameraAtItsPosition) {
   Scene scene = SmallScene(1);
   scene.objects[0] = TriangleObject(1);
   scene.objects[0].hasPosition = true;
-  scene.objects[0].positionTrack = RampTrack(4);
+  scene.objects[0].positionTrack = RampTrack(4); // point 3 at time 1: (3, 30, 300)
   ClearBeforeDraw = false;
-  DrawSingleObject(scene, 0, 0, 1, 0, 0, 0);
-  std::vector<std::string> texts = GlCallTexts();
-  texts.erase(texts.begin(), texts.begin() + 8); // camera set-up
-  EXPECT_THAT(std::vector<std::string>(texts.begin(), texts.begin() + 14),
-              ElementsAre("glMatrixMode(5890)", "glLoadIdentity()", "glBindTexture(3553, 7)",
-                          "glMatrixMode(5888)", "glLoadIdentity()", "glMatrixMode(5889)",
-                          "glLoadIdentity()", "glMatrixMode(5888)", "glTranslatef(0, 0, 0)",
-                          "glMatrixMode(5889)", "gluPerspective(60, 1.33333, 0.1, 1000)",
-                          "glScalef(0.05, 0.05, 0.05)", "gluLookAt(0, -100, 0, 0, 0, 0, 0, 0, 1)",
-                          "glMatrixMode(5888)"));
+  SetupCamera(scene, 1);
+  const GlMatrix camera = GlTopMatrix(GL_PROJECTION);
+  GlRecorderClear();
+  glMatrixMode(GL_TEXTURE);
+  glRotatef(30, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 6, 7);
+  GlobalScale = {2, 2, 2};
+  DrawSingleObject(scene, 1, 0, 1, 0, 0, 0);
+
+  const std::vector<GlCall> vertices = GlCallsNamed("glVertex3f");
+  ASSERT_EQ(vertices.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const Vec3 &v = (*scene.objects[0].vertices)[i];
+    const std::array<double, 4> expected =
+        GlApply(camera, 3 + 2 * v.x, 30 + 2 * v.y, 300 + 2 * v.z);
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(vertices[i].clip[k], expected[k], 1e-6 * (1 + std::abs(expected[k])))
+          << "vertex " << i << " coordinate " << k;
+  }
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(texture[size_t(i)], i % 5 == 0 ? 1 : 0) << "texture matrix entry " << i;
+  EXPECT_EQ(GlState().boundTexture2D, 7u);
 }
 
-TEST_F(VariantsTest, WireBatchesOfOneFace) {
+// The lines drawn since the last clear, each as "width colour from-to" with its ends in a fixed
+// order, sorted: what the picture shows, whatever the batches.
+std::vector<std::string> DrawnLines() {
+  std::vector<std::string> lines;
+  double width = 1;
+  std::string colour;
+  bool inLines = false;
+  std::vector<std::string> ends;
+  for (const GlCall &call : GlCalls()) {
+    if (call.name == "glLineWidth")
+      width = call.args[0];
+    else if (call.name == "glColor3f")
+      colour = GlCallText(call);
+    else if (call.name == "glBegin")
+      inLines = call.args[0] == GL_LINES;
+    else if (call.name == "glVertex3f" && inLines) {
+      ends.push_back(GlCallText(call));
+      if (ends.size() == 2) {
+        std::sort(ends.begin(), ends.end());
+        lines.push_back(std::to_string(width) + " " + colour + " " + ends[0] + "-" + ends[1]);
+        ends.clear();
+      }
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The lines the wire renderer draws for `object`: the three edges of each face, each a wide grey
+// line under a thin bluish one, in DrawnLines' form.
+std::vector<std::string> WireLines(const SceneObject &object) {
+  std::vector<std::string> lines;
+  const std::vector<Vec3> &v = *object.vertices;
+  const auto vertex = [&](int32_t i) {
+    return GlCallText(Gl("glVertex3f", {v[size_t(i)].x, v[size_t(i)].y, v[size_t(i)].z}));
+  };
+  for (const Face &face : *object.faces)
+    for (auto [from, to] : {std::pair{face.a, face.b}, {face.b, face.c}, {face.a, face.c}}) {
+      std::vector<std::string> ends = {vertex(from), vertex(to)};
+      std::sort(ends.begin(), ends.end());
+      for (const auto &[width, colour] : {std::pair{2.0, Gl("glColor3f", {0.1f, 0.1f, 0.1f})},
+                                          std::pair{1.0, Gl("glColor3f", {0.1f, 0.1f, 0.4f})}})
+        lines.push_back(std::to_string(width) + " " + GlCallText(colour) + " " + ends[0] + "-" +
+                        ends[1]);
+    }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The wire leaves textures off and blending additive, and the thin width for the lines after it.
+TEST_F(VariantsTest, WireOfOneFaceIsItsEdgesUntexturedAndAdded) {
   Scene scene = SmallScene(1);
   scene.objects[0] = TriangleObject(1);
   ClearBeforeDraw = false;
   DrawSceneWire(scene, 0);
-  std::vector<std::string> texts = GlCallTexts();
-  // Camera set-up, then texture, model-view and projection resets, placement.
-  ASSERT_GE(texts.size(), 8u + 14u);
-  EXPECT_THAT(std::vector<std::string>(texts.begin() + 8, texts.begin() + 18),
-              ElementsAre("glMatrixMode(5890)", "glLoadIdentity()", "glMatrixMode(5888)",
-                          "glLoadIdentity()", "glMatrixMode(5889)", "glLoadIdentity()",
-                          "glMatrixMode(5889)", "gluPerspective(60, 1.33333, 0.1, 1000)",
-                          "glScalef(0.05, 0.05, 0.05)", "gluLookAt(0, -100, 0, 0, 0, 0, 0, 0, 1)"));
-  const std::vector<GlCall> &calls = GlCalls();
-  ptrdiff_t first = GlFind("glDisable");
-  ASSERT_GE(first, 0);
-  std::vector<GlCall> face(calls.begin() + first, calls.end());
-  const std::vector<GlCall> a = {Gl("glVertex3f", {0, 0, 0}), Gl("glVertex3f", {1, 2, 3}),
-                                 Gl("glVertex3f", {1, 2, 3}), Gl("glVertex3f", {2, 4, 6}),
-                                 Gl("glVertex3f", {0, 0, 0}), Gl("glVertex3f", {2, 4, 6})};
-  std::vector<GlCall> want = {Gl("glDisable", {GL_TEXTURE_2D}),    Gl("glEnable", {GL_BLEND}),
-                              Gl("glBlendFunc", {GL_ONE, GL_ONE}), Gl("glLineWidth", {2}),
-                              Gl("glColor3f", {0.1f, 0.1f, 0.1f}), Gl("glBegin", {GL_LINES})};
-  want.insert(want.end(), a.begin(), a.end());
-  want.insert(want.end(), {Gl("glEnd"), Gl("glLineWidth", {1}), Gl("glColor3f", {0.1f, 0.1f, 0.4f}),
-                           Gl("glBegin", {GL_LINES})});
-  want.insert(want.end(), a.begin(), a.end());
-  want.push_back(Gl("glEnd"));
-  EXPECT_EQ(face, want);
+  EXPECT_EQ(DrawnLines(), WireLines(scene.objects[0]));
   EXPECT_FALSE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_TRUE(GlIsOn(GL_BLEND));
+  EXPECT_EQ(GlState().blendSrc, GLenum(GL_ONE));
+  EXPECT_EQ(GlState().blendDst, GLenum(GL_ONE));
   EXPECT_EQ(GlState().lineWidth, 1.0f);
 }
 
 TEST_F(VariantsTest, WireSkipsInvisibleAndAdditiveObjects) {
   Scene scene = SmallScene(3);
+  // Each object at its own place, so that its edges can be told apart.
+  for (size_t k = 0; k < 3; ++k)
+    for (Vec3 &v : *scene.objects[k].vertices)
+      v.x += 100.0f * k;
   scene.objects[0].visible = false;
   scene.objects[1].material = 1;
   DrawSceneWire(scene, 0);
-  // Only the third object's two triangles: four batches of six vertices.
-  std::vector<GlCall> begins = GlCallsNamed("glBegin");
-  EXPECT_EQ(begins.size(), 4u);
-  EXPECT_EQ(GlCountOf("glVertex3f"), 24u);
+  EXPECT_EQ(DrawnLines(), WireLines(scene.objects[2]));
   EXPECT_EQ(GlCountOf("glBindTexture"), 0u);
   EXPECT_EQ(GlCountOf("glRotatef"), 0u);
 }

@@ -1,64 +1,82 @@
 #include "engine/recording.h"
 #include "gl_recorder/gl_recorder.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
-
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 namespace {
 
 const double kClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-
-std::vector<GlCall> CameraCalls(double fov, const Vec3 &eye, const Vec3 &target) {
-  return {Gl("gluPerspective", {fov, 4.0 / 3.0, 0.1, 1000}), Gl("glScalef", {0.05f, 0.05f, 0.05f}),
-          Gl("gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 0, 1})};
-}
-
-void Append(std::vector<GlCall> &to, const std::vector<GlCall> &more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
 
 class DrawSceneTest : public ::testing::Test {
 protected:
   void SetUp() override { ResetForRecording(); }
 };
 
-TEST_F(DrawSceneTest, OneOpaqueTriangleExactCalls) {
+// One opaque triangle as the picture gets it, whatever the part before left (depth writes off,
+// blending on, a turned texture, a moved model-view): the frame cleared with depth writes on,
+// then each corner through the scene's camera with its colour plus the colour offset and its
+// texture coordinate (u, 1 - v) on the material's texture, unblended.
+TEST_F(DrawSceneTest, OneOpaqueTriangleAsTheCameraSeesIt) {
   Scene scene = SmallScene(1);
   scene.objects[0] = TriangleObject(1);
   ColorOffset = {0.5f, 0, -0.25f};
+  SetupCamera(scene, 0.0f);
+  const GlMatrix camera = GlTopMatrix(GL_PROJECTION);
+  GlRecorderClear();
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glMatrixMode(GL_TEXTURE);
+  glRotatef(30, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 6, 7);
+  const size_t before = GlCalls().size();
   DrawScene(scene, 0.0f);
 
-  const Vec3 eye{0, -100, 0}, target{0, 0, 0};
-  std::vector<GlCall> want = {Gl("glDepthMask", {GL_TRUE}),
-                              Gl("glClear", {kClear}),
-                              Gl("glEnable", {GL_TEXTURE_2D}),
-                              Gl("glMatrixMode", {GL_MODELVIEW}),
-                              Gl("glLoadIdentity"),
-                              Gl("glMatrixMode", {GL_PROJECTION}),
-                              Gl("glLoadIdentity")};
-  Append(want, CameraCalls(60, eye, target));
-  Append(want, {Gl("glMatrixMode", {GL_TEXTURE}), Gl("glLoadIdentity"), Gl("glDisable", {GL_BLEND}),
-                Gl("glDepthMask", {GL_TRUE}), Gl("glBindTexture", {GL_TEXTURE_2D, 7}),
-                Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glLoadIdentity"),
-                Gl("glMatrixMode", {GL_PROJECTION}), Gl("glLoadIdentity"),
-                Gl("glMatrixMode", {GL_PROJECTION})});
-  Append(want, CameraCalls(60, eye, target));
-  Append(want, {Gl("glMatrixMode", {GL_MODELVIEW}), Gl("glScalef", {1, 1, 1}),
-                Gl("glBegin", {GL_POLYGON})});
-  for (int i = 0; i < 3; ++i) {
-    const float f = float(i);
-    want.push_back(
-        Gl("glColor3f", {0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f, 0.3f * (f + 1) + -0.25f}));
-    want.push_back(Gl("glTexCoord2f", {f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}));
-    want.push_back(Gl("glVertex3f", {f, 2 * f, 3 * f}));
+  struct Corner {
+    std::array<double, 4> clip;
+    std::vector<double> colour, texCoord;
+  };
+  std::vector<Corner> corners;
+  std::vector<double> colour, texCoord;
+  bool depthWrites = false;
+  int clearsWithDepthWrites = 0;
+  for (size_t i = before; i < GlCalls().size(); ++i) {
+    const GlCall &call = GlCalls()[i];
+    if (call.name == "glDepthMask")
+      depthWrites = call.args[0] != 0;
+    else if (call.name == "glClear")
+      clearsWithDepthWrites += call.args[0] == kClear && depthWrites;
+    else if (call.name == "glColor3f")
+      colour = call.args;
+    else if (call.name == "glTexCoord2f")
+      texCoord = call.args;
+    else if (call.name == "glVertex3f")
+      corners.push_back({call.clip, colour, texCoord});
   }
-  want.push_back(Gl("glEnd"));
-  EXPECT_THAT(GlCalls(), ElementsAreArray(want));
+  EXPECT_EQ(clearsWithDepthWrites, 1);
+  ASSERT_EQ(corners.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const float f = float(i);
+    const std::array<double, 4> clip = GlApply(camera, f, 2 * f, 3 * f);
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(corners[i].clip[k], clip[k], 1e-6 * (1 + std::abs(clip[k]))) << "corner " << i;
+    EXPECT_EQ(corners[i].colour, (std::vector<double>{0.1f * (f + 1) + 0.5f, 0.2f * (f + 1) + 0.0f,
+                                                      0.3f * (f + 1) + -0.25f}))
+        << "corner " << i;
+    EXPECT_EQ(corners[i].texCoord, (std::vector<double>{f / 8 * 1.0f, 1.0f - f / 16 * 1.0f}))
+        << "corner " << i;
+  }
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(texture[size_t(i)], i % 5 == 0 ? 1 : 0) << "texture matrix entry " << i;
+  EXPECT_TRUE(GlIsOn(GL_TEXTURE_2D));
+  EXPECT_EQ(GlState().boundTexture2D, 7u);
+  EXPECT_FALSE(GlIsOn(GL_BLEND));
+  EXPECT_EQ(GlState().depthMask, GL_TRUE);
 }
 
 // Texture coordinate (u, v) with the material's scales, as each renderer sends it.
@@ -171,19 +189,30 @@ TEST_F(DrawSceneTest, ClearOnlyWhenAsked) {
   EXPECT_EQ(GlCountOf("glClear"), 0u);
 }
 
-TEST_F(DrawSceneTest, TextureRotationOrder) {
+// Turns p by `degrees` about the x (0), y (1) or z (2) axis, counter-clockwise looking down it.
+std::array<double, 3> Turned(std::array<double, 3> p, int axis, double degrees) {
+  const double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
+  const size_t i = size_t(axis + 1) % 3, j = size_t(axis + 2) % 3;
+  const double pi = p[i], pj = p[j];
+  p[i] = c * pi - s * pj;
+  p[j] = s * pi + c * pj;
+  return p;
+}
+
+// A turning object's texture coordinates are turned about z, then y, then x by the engine's
+// angles, and stay so for what is drawn after it.
+TEST_F(DrawSceneTest, TextureCoordinatesTurnAboutZThenYThenX) {
   Scene scene = SmallScene(1);
   scene.objects[0].textureRotation = true;
   TextureRotation = {10, 20, 30};
   DrawScene(scene, 0);
-  ptrdiff_t bind = GlFind("glBindTexture");
-  ASSERT_GE(bind, 3);
-  const std::vector<GlCall> &calls = GlCalls();
-  EXPECT_EQ(calls[size_t(bind - 3)], Gl("glRotatef", {10, 1, 0, 0}));
-  EXPECT_EQ(calls[size_t(bind - 2)], Gl("glRotatef", {20, 0, 1, 0}));
-  EXPECT_EQ(calls[size_t(bind - 1)], Gl("glRotatef", {30, 0, 0, 1}));
-  // The rotation stays in the texture matrix afterwards.
-  EXPECT_NE(GlTopMatrix(GL_TEXTURE)[1], 0.0);
+  const GlMatrix &texture = GlTopMatrix(GL_TEXTURE);
+  for (const std::array<double, 3> &st : {std::array<double, 3>{1, 0, 0}, {0.25, 0.75, 0}}) {
+    const std::array<double, 3> expected = Turned(Turned(Turned(st, 2, 30), 1, 20), 0, 10);
+    const std::array<double, 4> got = GlApply(texture, st[0], st[1], st[2]);
+    for (size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(got[k], expected[k], 1e-6) << st[0] << "," << st[1] << " axis " << k;
+  }
 }
 
 TEST_F(DrawSceneTest, ScaleAboutObjectOriginThenTranslate) {

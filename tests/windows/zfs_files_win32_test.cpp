@@ -23,7 +23,7 @@ TEST(ZfsFilesWin32, SystemErrorNumbers) {
       {ERROR_INVALID_HANDLE, 6},      {ERROR_WRITE_PROTECT, 150},
       {ERROR_NOT_READY, 152},         {ERROR_SEEK, 156},
       {ERROR_READ_FAULT, 161},        {ERROR_GEN_FAILURE, 162},
-      {ERROR_SHARING_VIOLATION, 5}, // as the classic routines reported it
+      {ERROR_SHARING_VIOLATION, 5}, // access denied: the file is held
       {ERROR_INVALID_NAME, 123},    // others pass through
       {ERROR_SUCCESS, 162},         // a failure never reads as success
       {ERROR_NO_MORE_ITEMS, 162},   // 259 would read as our own "invalid local header"

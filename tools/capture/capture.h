@@ -37,9 +37,9 @@ int64_t FrameAt(double seconds, int fps);
 // The last frame a capture can show: the run ends once the position passes its last threshold.
 int64_t LastFrame(int fps);
 
-// The loading part of the demo's start-up, without dialog, window or music, from the archive
-// in the current folder. False, with a message on stderr, when the data break an assumption of
-// the parts.
+// The demo's own loading (LoadShow), without dialog, window, console lines or music, from the
+// archive in the current folder. False, with a message on stderr, when the data break an assumption
+// of the parts.
 bool LoadCaptureShow();
 // One turn of the frame loop at the frame's position and clock; it presents the frame, which
 // calls CaptureFrameHook. Frames are drawn from 0 on, one after the other, as the parts keep

@@ -2,13 +2,10 @@
 // with the music position and the clock stepped by the frame number.
 #include "tools/capture/capture.h"
 
-#include "archive/zfs.h"
-#include "assets/demo_assets.h"
 #include "driver/frame_loop.h"
+#include "driver/load_show.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
-
-#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,27 +25,15 @@ int64_t LastFrame(int fps) {
 
 bool LoadCaptureShow() {
   InitEngineState();
-  OpenDataArchive("vorlanix.yip");
-  const std::string archiveFault = DataArchiveFault();
-  if (!archiveFault.empty())
-    std::fprintf(stderr, "vorlanix-capture: %s\n", archiveFault.c_str());
-  FramePresenter = [] { PresentFrame(); };
-  LoadFlarePositions();
-  InitRenderState();
-  glDisable(GL_CULL_FACE);
-  LoadDemoAssets();
+  // The demo's loading without its console lines and music; faults go to stderr.
+  ShowLoading how;
+  how.faultPrefix = "vorlanix-capture: ";
+  how.presenter = [] { PresentFrame(); };
   std::string fault;
-  if (!CheckDemoAssets(&fault)) {
+  if (!LoadShow(how, &fault)) {
     std::fprintf(stderr, "vorlanix-capture: %s\n", fault.c_str());
     return false;
   }
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  SetColorOffset(0, 0, 0);
-  FrameCount = 0;
-  StartFrameTimer();
   return true;
 }
 

@@ -197,7 +197,7 @@ TEST_F(DemoAssetsTest, LoadsInOrderBehindTheLoadingDisplay) {
     lines.push_back(console.substr(start, end - start));
   EXPECT_EQ(lines, expected);
 
-  // The display starts with row 1's own tick, after the loading scene and its texture.
+  // The display starts with its first tick, after the loading scene and its texture.
   EXPECT_EQ(linesAtFirstPresent, 2u);
   // 60 ticks of the driver's own, one per object loaded after the loading scene, one per
   // material of the scenes that bring their textures, one per single image.
@@ -231,7 +231,8 @@ TEST_F(DemoAssetsTest, TexturesAreSharedAndCreatedInLoadingOrder) {
   EXPECT_EQ(a.ScrollerTexture, 42u);
   EXPECT_EQ(a.TitleScene.materials[0].textureId, 43u);
 
-  // Rows 6, 11, 16 and 22.
+  // Shared textures: the intro's and the cycle's materials take the loading scene's texture,
+  // the tunnel's the morph scene's; the end part's glitches take the end scene's own.
   EXPECT_EQ(a.IntroScene.materials[0].textureId, 1u);
   EXPECT_EQ(a.CycleScene.materials[0].textureId, 1u);
   EXPECT_EQ(a.CycleScene.materials[1].textureId, 1u);

@@ -1,10 +1,18 @@
 // The archive file system's file access on Windows: Win32 files behind C runtime descriptors,
 // so that a handle is a small positive number as elsewhere. System error numbers pass
-// through as our codes, as the classic file routines reported them, with their two
-// exceptions: device errors 19 to 31 become 150 to 162, a sharing violation becomes 5.
+// through as the archive's error codes (zfs.h, where 2 to 6 are the system's own numbers), with
+// two exceptions: device errors 19 to 31 become 150 to 162, a sharing violation becomes 5
+// (access denied).
 #include "archive/zfs.h"
 #include "archive/zfs_files.h"
-#include "platform/win32/win32.h"
+
+// The build defines these two for OpenGL's header; <windows.h> brings its own.
+#undef WINGDIAPI
+#undef APIENTRY
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <cerrno>
 #include <cstring>
