@@ -106,7 +106,7 @@ start_show() {
 
 # The compositor's output as the viewer sees it: weston's window on the Xorg screen.
 wayland_screenshot() {
-  DISPLAY=$xorg_display import -window root -crop "$VX_WESTON_OUTPUT+0+0" +repage "$1" ||
+  DISPLAY=$xorg_display timeout 20 import -window root -crop "$VX_WESTON_OUTPUT+0+0" +repage "$1" ||
     vx_fail "no screenshot"
 }
 
@@ -141,7 +141,7 @@ case "$scenario" in
     vx_make_mp3 2
     vx_start "$program"
     dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
-    [ -n "${VX_E2E_SCREENSHOT:-}" ] && import -window root "$VX_E2E_SCREENSHOT"
+    [ -n "${VX_E2E_SCREENSHOT:-}" ] && vx_shot root "$VX_E2E_SCREENSHOT"
     vx_click_control "$dialog" exit
     vx_expect_exit 0
     vx_expect_stdout "$banner"
@@ -253,8 +253,8 @@ case "$scenario" in
           vx_wait 30 "report $1 written" written "$1"
         }
         report 1
-        import -window "$demo" first.png
-        moved() { import -window "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
+        vx_shot "$demo" first.png
+        moved() { vx_shot "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
         vx_wait 30 "the picture moving on after the first report" moved
         report 2
         before=$(wc -c < out.bin)
@@ -390,7 +390,7 @@ case "$scenario" in
       # program saw the new size leaves the picture's old place lit, which the check finds;
       # it looks again until the picture has followed, for at most 20 s.
       shot=resized-$width.png
-      check() { import -window "$demo" "$shot" && (vx_check_picture "$shot" "$picture_w" "$picture_h" "$x" "$y") 2> /dev/null; }
+      check() { vx_shot "$demo" "$shot" && (vx_check_picture "$shot" "$picture_w" "$picture_h" "$x" "$y") 2> /dev/null; }
       vx_wait 20 "the picture at ${picture_w}x$picture_h+$x+$y in the ${width}x$height window" check
       [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp "$shot" "${VX_E2E_SCREENSHOT%.png}-$width.png"
     done

@@ -147,11 +147,15 @@ vx_window_id() {
 
 vx_viewable() { xwininfo -id "$1" 2> /dev/null | grep -q IsViewable; }
 
+# A picture of a window (or of the root window) into a file. import asks for a click to choose
+# a window when the one named is gone (a box closing meanwhile): the time limit ends that.
+vx_shot() { timeout 20 import -window "$1" "$2" 2> /dev/null; }
+
 # Whether the window shows a picture of its own: a window mapped but not drawn yet is one
 # colour, its background or what lay beneath it.
 vx_drawn() {
   local spread
-  spread=$(import -window "$1" png:- 2> /dev/null |
+  spread=$(vx_shot "$1" png:- |
     convert - -format '%[fx:standard_deviation > 0.005]' info: 2> /dev/null)
   [ "$spread" = 1 ]
 }

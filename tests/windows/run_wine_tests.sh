@@ -87,7 +87,7 @@ exit_scenario() {
   start "$exe"
   local dialog
   dialog=$(vx_wait_window "$VX_DIALOG" "$slow") || exit 1
-  [ -n "${VX_WINE_SCREENSHOT:-}" ] && import -window root "$VX_WINE_SCREENSHOT"
+  [ -n "${VX_WINE_SCREENSHOT:-}" ] && vx_shot root "$VX_WINE_SCREENSHOT"
   vx_click_control "$dialog" exit
   finished 0
   vx_expect_stdout "$VX_BANNER"
@@ -167,8 +167,8 @@ full_run_scenario() {
     vx_wait 60 "debug block $1 written" written "$1"
   }
   report 1
-  import -window "$demo" first.png
-  moved() { import -window "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
+  vx_shot "$demo" first.png
+  moved() { vx_shot "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
   vx_wait 60 "the picture moving on after the first block" moved
   [ -n "${VX_WINE_SCREENSHOT:-}" ] && cp now.png "${VX_WINE_SCREENSHOT%.png}-show.png"
   report 2
