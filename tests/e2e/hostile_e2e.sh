@@ -49,4 +49,10 @@ while IFS='|' read -r case_name setup caption message signal; do
   vx_end_session
   echo "$case_name: the box came, SIG$signal ended the run in $ended ms, nothing left"
 done << 'TABLE'
+mp3_pipe|mkfifo vorlanix.mp3|Error|BASS can't music load file.|TERM
+mp3_zero|ln -s /dev/zero vorlanix.mp3|Error|BASS can't music load file.|KILL
+yip_pipe|mkfifo vorlanix.yip|Error ...|vorlanix.yip: cannot open (Not a regular file)|HUP
+yip_zero|ln -s /dev/zero vorlanix.yip|Error ...|vorlanix.yip: cannot open (Not a regular file)|INT
+yip_text|echo 'no archive' > vorlanix.yip|Error ...|vorlanix.yip: not a ZIP archive (Missing or invalid local file header in ZIP file)|TERM
+yip_folder|mkdir vorlanix.yip|Error ...|vorlanix.yip: cannot open (Access denied (file was opened Read Only))|KILL
 TABLE

@@ -19,6 +19,9 @@
 #                                      desktop's after Esc (xvfb: the switch is refused there)
 #                       ways_out       (xorg) full screen, then Esc, window close and SIGINT to
 #                                      the process group, the mode back after each
+#                       close          (xorg) the same with window close alone
+#                       sigint_loading (xorg) full screen, SIGINT to the process group while the
+#                                      show loads: the mode back, nothing after loading written
 #                       boxes          (xorg) the failure boxes after the switch: the desktop's
 #                                      mode while the box waits and after it
 #                       full_run       the whole show in debug mode, space pressed twice on the
@@ -104,9 +107,11 @@ esc_scenario() {
 
 fullscreen_scenario() { esc_scenario fullscreen; }
 
-ways_out_scenario() {
+# Full screen, then the ways out named (esc, close, sigint), one run each: the mode is back after
+# each, the exit code is 1 and nothing is written after the start-up lines.
+ways_out() {
   local way
-  for way in esc close sigint; do
+  for way in "$@"; do
     echo "-- $way during the show"
     rm -f out.bin
     start "$exe"
@@ -120,6 +125,21 @@ ways_out_scenario() {
     vx_expect_stdout "$VX_BANNER$VX_WINDOW_LINES$VX_START_LINES"
     expect_mode "$VX_XORG_DESKTOP" "after $way"
   done
+}
+ways_out_scenario() { ways_out esc close sigint; }
+close_scenario() { ways_out close; }
+
+# SIGINT to the process group while the show loads, in full screen: the run ends at the next
+# loading step with code 1, without the lines that follow loading, the mode given back.
+sigint_loading_scenario() {
+  start "$exe"
+  vx_dialog_start fullscreen
+  vx_wait_output $'zfs: opening dat file\r\n' "$slow"
+  expect_mode 640x480 "while loading"
+  vx_signal INT
+  finished 1 "$slow"
+  vx_expect_stdout "$VX_BANNER$VX_WINDOW_LINES"$'zfs: opening dat file\r\n\r\n'
+  expect_mode "$VX_XORG_DESKTOP" "after SIGINT while loading"
 }
 
 # Without the soundtrack the music's message box comes up (no caption of its own: the system's
