@@ -120,6 +120,7 @@ TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
   EXPECT_EQ(inputs.find("client.api = \"pipewire-pulse\""), std::string::npos) << inputs;
   EXPECT_EQ(GetMusicPosition(), 0u); // silent until played
 
+  const long recordedAtPlay = RecordedBytes();
   ASSERT_TRUE(PlayMusic());
   const uint32_t end = static_cast<uint32_t>(kTrackFrames) * 4;
   std::vector<uint32_t> positions;
@@ -130,8 +131,14 @@ TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  // The end of the music on its way through the monitor into the recording.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The end of the music on its way through the monitor into the recording: the recording
+  // (in the track's own format) has grown by the whole track and half a second more for the
+  // servers' latency, which stays far below that.
+  const long wanted = recordedAtPlay + static_cast<long>(end) + 4 * kRate / 2;
+  const auto recorded = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RecordedBytes() < wanted && std::chrono::steady_clock::now() < recorded)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(RecordedBytes(), wanted) << "the recording did not reach the music's end in 10 s";
   StopMusic();
   const std::vector<int16_t> recording = StopRecording();
 
