@@ -14,11 +14,10 @@ only=${2:-}
 bin=$build/bin
 data=$build/data
 work=$(mktemp -d)
-xvfb=
 demo=
 cleanup() {
   if [ -n "$demo" ]; then kill "$demo" 2>/dev/null || true; wait "$demo" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  declare -F vx_x_stop > /dev/null && vx_x_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,26 +38,18 @@ done
 
 # The demo: a private X server, the setup dialog's Start clicked with the box "Fullscreen"
 # unticked (the mode list opens on 640x480), then the whole show.
-display=$((100 + RANDOM % 800))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source tests/lib/vx.sh
+vx_x_start xvfb "$work/x" || exit 1
+export SDL_AUDIODRIVER=dummy
 mkdir "$work/run"
 ln -s "$data/vorlanix.yip" "$data/vorlanix.mp3" "$work/run/"
 (cd "$work/run" && /usr/bin/time -f %M -o "$work/demo.kb" "$bin/vorlanix" >/dev/null 2>&1) &
 demo=$!
-dialog=
-for _ in $(seq 600); do
-  dialog=$(xwininfo -root -tree 2>/dev/null | grep -F '"  vorlanix:54 setup.": ' | awk '{print $1}' | head -1 || true)
-  [ -n "$dialog" ] && xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || { echo "the setup dialog did not appear" >&2; exit 1; }
-sleep 0.3
-xdotool mousemove --window "$dialog" 68 42 click 1
-sleep 0.3
-xdotool mousemove --window "$dialog" 85 72 click 1
+vx_pid=$demo
+dialog=$(vx_wait_window "$VX_DIALOG") || exit 1
+vx_click_control "$dialog" fullscreen
+vx_click_control "$dialog" start
+vx_pid=
 wait "$demo" || true
 demo=
 echo "demo, 640x480 windowed, whole show under Xvfb: peak $(peak_mb "$work/demo.kb") MB"

@@ -26,27 +26,23 @@ case $what in
   win64 | win32) program=(wine "${VX_GAPS_EXE:-$root/build-windows/$what/bin/vorlanix.exe}") ;;
   *) echo "unknown build: $what" >&2; exit 1 ;;
 esac
-# shellcheck source=../../tests/lib/pulse.sh
-. "$root/tests/lib/pulse.sh"
+# shellcheck source=../../tests/lib/vx.sh
+. "$root/tests/lib/vx.sh"
 
 work=$(mktemp -d /tmp/vx_gaps.XXXXXX)
-xvfb_pid= pid= recorder= busy=()
+pid= recorder= busy=()
 cleanup() {
   for p in "${busy[@]}" $recorder $pid; do kill "$p" 2> /dev/null; done
   [ -n "${WINEPREFIX:-}" ] && wineserver -k > /dev/null 2>&1
   vx_pulse_stop
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  vx_x_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "gaps: $*" >&2; exit 1; }
 now() { date +%s.%N; }
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$work/display" > /dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+vx_x_start xvfb "$work/x" || fail "Xvfb did not start"
 vx_pulse_start "$work/pulse" || fail "PulseAudio did not start"
 
 if [ "$what" != linux ]; then
@@ -65,33 +61,9 @@ cp "$build/data/vorlanix.yip" "$build/data/vorlanix.mp3" .
 "${program[@]}" > out.bin 2> err.txt < /dev/null &
 pid=$!
 
-dialog_name='  vorlanix:54 setup.'
-window_id() {
-  xwininfo -root -tree 2> /dev/null | grep -F "\"$1\": " | awk '{print $1}' | head -1
-}
-wait_window() {
-  local id
-  for _ in $(seq 1200); do
-    id=$(window_id "$1")
-    [ -n "$id" ] && xwininfo -id "$id" 2> /dev/null | grep -q IsViewable && { echo "$id"; return 0; }
-    kill -0 "$pid" 2> /dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-dialog=$(wait_window "$dialog_name") || fail "no setup dialog"
-# The controls' places: the FLTK dialog's in pixels, the Win32 template's in dialog units
-# (142 x 58) scaled by the window's size.
-click() {
-  if [ "$what" = linux ]; then
-    xdotool mousemove --window "$dialog" "$1" "$2" click 1
-  else
-    local w h
-    read -r w h < <(xwininfo -id "$dialog" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    xdotool mousemove --window "$dialog" $(($3 * w / 142)) $(($4 * h / 58)) click 1
-  fi
-}
-click 68 42 63 26 # untick Fullscreen
+vx_pid=$pid
+dialog=$(vx_wait_window "$VX_DIALOG" 120) || fail "no setup dialog"
+vx_click_control "$dialog" fullscreen # windowed
 
 parec -d "$VX_PULSE_MONITOR" --raw --format=s16le --rate=44100 --channels=2 \
   --latency-msec=20 > rec.raw &
@@ -102,7 +74,7 @@ for _ in $(seq "$load"); do
   busy+=($!)
 done
 clicked=$(now)
-click 85 72 57 45 # Start
+vx_click_control "$dialog" start
 
 LC_ALL=C
 started=
@@ -116,7 +88,7 @@ for _ in $(seq 60000); do
 done
 [ -n "$started" ] || fail "the show did not start: $(tr -d '\r' < err.txt | tail -3)"
 if [ -n "${VX_GAPS_KEEP:-}" ]; then
-  demo=$(wait_window 'qwill!tarnhouse') && sleep 20 && import -window "$demo" show.png
+  demo=$(vx_wait_window "$VX_DEMO" 300) && sleep 20 && vx_shot "$demo" show.png
 fi
 wait "$pid"
 code=$?
