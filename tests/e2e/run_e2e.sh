@@ -244,19 +244,9 @@ case "$scenario" in
       "$closer" "$demo"
     else
       if [ "$scenario" = debug_space ]; then
-        # The report comes from the frame loop. A second one, once the picture has moved on,
-        # shows the position and the frame count advancing.
-        report() {
-          xdotool key --window "$demo" space
-          # Its last line is the texture size.
-          written() { [ "$(grep -a -c 'Texture size      :' out.bin)" -ge "$1" ] && tail -c 5 out.bin | cmp -s - <(printf ' Mb\r\n'); }
-          vx_wait 30 "report $1 written" written "$1"
-        }
-        report 1
-        vx_shot "$demo" first.png
-        moved() { vx_shot "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
-        vx_wait 30 "the picture moving on after the first report" moved
-        report 2
+        # The reports come from the frame loop; the second shows the position and the frame
+        # count advancing.
+        vx_two_reports "$demo"
         before=$(wc -c < out.bin)
       fi
       xdotool key --window "$demo" Escape

@@ -274,6 +274,26 @@ vx_check_picture() {
   done
 }
 
+# Two debug reports (-debug, space) from the show in window $1, the second once the picture has
+# moved on, so that the position and the frame count between them can be compared; waits at
+# most $2 seconds (default 30) for each step. A report ends with its texture size line.
+vx_report_written() {
+  [ "$(grep -a -c 'Texture size      :' out.bin)" -ge "$1" ] &&
+    tail -c 5 out.bin | cmp -s - <(printf ' Mb\r\n')
+}
+vx_picture_moved() {
+  vx_shot "$1" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]
+}
+vx_two_reports() {
+  local seconds=${2:-30}
+  xdotool key --window "$1" space
+  vx_wait "$seconds" "report 1 written" vx_report_written 1
+  vx_shot "$1" first.png
+  vx_wait "$seconds" "the picture moving on after report 1" vx_picture_moved "$1"
+  xdotool key --window "$1" space
+  vx_wait "$seconds" "report 2 written" vx_report_written 2
+}
+
 # The benchmark line at the end of a whole show, printed; fails when it is not there.
 vx_benchmark_line() {
   local line LC_ALL=C

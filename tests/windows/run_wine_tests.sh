@@ -181,17 +181,8 @@ full_run_scenario() {
   [ "$kind" = xorg ] && screen=fullscreen
   start "$exe" -debug
   start_demo "$screen"
-  report() {
-    xdotool key --window "$demo" space
-    written() { [ "$(grep -a -c 'Texture size      :' out.bin)" -ge "$1" ] && tail -c 5 out.bin | cmp -s - <(printf ' Mb\r\n'); }
-    vx_wait 60 "debug block $1 written" written "$1"
-  }
-  report 1
-  vx_shot "$demo" first.png
-  moved() { vx_shot "$demo" now.png && [ "$(compare -metric AE first.png now.png null: 2>&1)" != 0 ]; }
-  vx_wait 60 "the picture moving on after the first block" moved
+  vx_two_reports "$demo" 60
   [ -n "${VX_WINE_SCREENSHOT:-}" ] && cp now.png "${VX_WINE_SCREENSHOT%.png}-show.png"
-  report 2
   finished 1 600
   expect_mode "$VX_XORG_DESKTOP" "after the show"
   local LC_ALL=C line
