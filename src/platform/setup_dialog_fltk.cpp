@@ -1,4 +1,4 @@
-// The setup dialog on FLTK 1.3, whose classic look is close to a small Win32 dialog. The
+// The setup dialog on FLTK 1.3, whose plain grey look is close to the Windows build's. The
 // layout is the dialog template's, in dialog units converted for an 8-point font (1.5 pixels
 // across, 1.625 down per unit).
 #include "platform/message_box.h"

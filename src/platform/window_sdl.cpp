@@ -1,7 +1,8 @@
 // The demo window on SDL2 with a compatibility OpenGL context (immediate mode, GL 1.1, GLU).
 //
-// The window's steps and their failure texts follow the classic Win32 sequence; on SDL each
-// text stands for the step that plays its role:
+// The window's steps and their failure texts are those of the Windows build's window
+// (src/platform/win32/window_win32.cpp); on SDL each text stands for the step that plays its
+// role:
 //   "Fail: RegisterClass()."    SDL's video system or its GL library cannot be started
 //   "Fail: CreateWindowEx()."   no window can be made at all
 //   "Fail: ChoosePixelFormat."  a window can be made, but no visual has the pixel format
@@ -134,8 +135,9 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
   if (SDL_GL_LoadLibrary(nullptr) != 0)
     ShowFatalError("Fail: RegisterClass().");
 
-  // Windowed: a normal decorated window whose drawable area is width x height (the classic
-  // outer-size window would lose the bottom and right of the picture under its frame).
+  // Windowed: a normal decorated window whose drawable area is width x height (a window whose
+  // outer size were width x height would lose the bottom and right of the picture under its
+  // frame).
   // Full screen: created at the top-left, switched to the mode once it is shown.
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN |
                        (fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);

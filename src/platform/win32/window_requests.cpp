@@ -36,8 +36,8 @@ SIZE DemoWindowOuterSize(int32_t width, int32_t height, bool fullscreen, DWORD s
   SIZE size{width, height};
   if (fullscreen)
     return size;
-  // The classic window took width x height as its outer size, so the frame and caption ate
-  // the bottom and right of the picture; the client area gets the whole mode instead.
+  // A window whose outer size were width x height would have its frame and caption eat the
+  // bottom and right of the picture; the client area gets the whole mode instead.
   RECT rect{0, 0, width, height};
   if (AdjustWindowRectEx(&rect, style, FALSE, 0)) {
     size.cx = rect.right - rect.left;
