@@ -74,7 +74,7 @@ expect_mode() {
 # 640x480 popup at the top left). Sets demo to the window's id.
 start_demo() {
   vx_dialog_start "$1"
-  vx_wait_output "$VX_START_LINES" "$slow"
+  vx_wait_output $'timer: init timer\r\n' "$slow"
   demo=$(vx_wait_window "$VX_DEMO" "$slow") || exit 1
   [ "$(vx_size "$demo")" = 640x480 ] || vx_fail "client area is $(vx_size "$demo"), expected 640x480"
   [ "$1" = fullscreen ] && expect_mode 640x480 "during the show"
