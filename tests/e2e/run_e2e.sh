@@ -395,11 +395,14 @@ case "$scenario" in
     vx_start "$program"
     vx_dialog_start
     vx_wait_output "$VX_START_LINES"
+    # The pointer rests on the picture, where the full-screen demo hides it: the bars beside
+    # the picture show no pointer wherever the compositor put it first.
+    DISPLAY=$xorg_display xdotool mousemove 512 300
     check() { wayland_screenshot full.png && (vx_check_picture full.png 800 600 112 0) 2> /dev/null; }
     vx_wait 60 "the picture at 800x600+112+0 on the output" check
     [ -n "${VX_E2E_SCREENSHOT:-}" ] && cp full.png "$VX_E2E_SCREENSHOT"
     # Keys reach the window through the compositor's window on the Xorg screen.
-    DISPLAY=$xorg_display xdotool mousemove 512 300 key Escape
+    DISPLAY=$xorg_display xdotool key Escape
     vx_expect_exit 1
     ;;
   *)
