@@ -26,6 +26,12 @@ context.objects = [
              monitor.channel-volumes = true } }
 ]
 EOF
+  # WirePlumber without its Bluetooth monitor: there is no Bluetooth here, and the monitor's
+  # watch on logind's seats fails where /run/systemd/seats is missing (a machine or container
+  # without systemd), which ends WirePlumber at once: no session manager, no default sink, no
+  # stream linked to a sink.
+  mkdir -p "$dir/config/wireplumber/bluetooth.lua.d" || return 1
+  echo '-- no Bluetooth monitor in the tests' > "$dir/config/wireplumber/bluetooth.lua.d/90-enable-all.lua"
   # Everything of the servers' lives in DIR; nothing of the user's is read or written.
   local env=(env -u PIPEWIRE_RUNTIME_DIR -u PULSE_SERVER -u DISPLAY HOME="$dir"
              XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
