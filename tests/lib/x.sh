@@ -14,6 +14,10 @@
 # The Xorg monitor offers 1024x768 (the desktop), 800x600 and 640x480; the dummy driver adds a
 # few modes of its own, but none smaller than 640 pixels across. Xorg runs as root (the test
 # machines run as root) and reads no input devices.
+#
+# Both run with -noreset. Without it a server resets when its last client leaves and closes
+# every connection it accepted meanwhile: a test's xdotool ending just as the demo connects
+# makes the demo's own connection fail ("Failed: CreateDialog()." with the display up).
 
 vx_x_pid=
 VX_XORG_DESKTOP=1024x768
@@ -58,7 +62,7 @@ vx_x_start() {
   : > "$dir/display"
   case "$kind" in
     xvfb)
-      Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$dir/display" \
+      Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$dir/display" \
         > "$dir/x.log" 2>&1 &
       ;;
     xorg)
