@@ -182,21 +182,41 @@ TEST_F(MusicPulseTest, PlaysThroughItsOwnStreamAndThePositionFollowsTheMusic) {
     }
   }
   ASSERT_LT(first + kRate * 3 / 2, last) << "less than 1.5 s of tone in the recording";
+  // Where the stream ran dry (a starved machine: the program not fed in time), the server
+  // plays silence and the tone goes on after it. Those stretches are the server's, not the
+  // volume's: the level is taken on the tone's own frames. Half a period of the 1 kHz tone
+  // (22 frames) below an eighth of the amplitude is silence, never the tone near a zero.
+  std::vector<size_t> tone;
+  size_t silent = 0;
+  size_t inserted = 0;
+  for (size_t frame = first; frame <= last; ++frame) {
+    if (std::abs(static_cast<int>(recording[2 * frame])) > kAmplitude / 8) {
+      if (silent >= 22)
+        inserted += silent;
+      else
+        for (size_t back = frame - silent; back < frame; ++back)
+          tone.push_back(back);
+      silent = 0;
+      tone.push_back(frame);
+    } else {
+      ++silent;
+    }
+  }
+  ASSERT_GE(tone.size(), static_cast<size_t>(kRate * 3 / 2)) << "less than 1.5 s of tone";
   // Its level over the middle second: a sine's RMS is its amplitude over the square root of
   // two. A 320 kbit/s MP3 and 16-bit samples keep it to far better than the 3 % allowed.
   double sum = 0;
-  const size_t from = first + kRate / 2;
-  const size_t to = from + kRate;
-  for (size_t frame = from; frame < to; ++frame) {
-    const double v = recording[2 * frame];
+  for (size_t i = kRate / 2; i < kRate / 2 + kRate; ++i) {
+    const double v = recording[2 * tone[i]];
     sum += v * v;
   }
   const double rms = std::sqrt(sum / kRate);
   const double halfVolumeRms = kAmplitude / 2 / std::sqrt(2.0);
   EXPECT_NEAR(rms, halfVolumeRms, halfVolumeRms * 0.03);
-  std::printf("tone from frame %zu to %zu (%zu frames of %d), RMS %.0f (expected %.0f), peak %d at "
-              "frame %zu\n",
-              first, last, last - first + 1, kToneFrames, rms, halfVolumeRms, peak, peakAt);
+  std::printf("tone from frame %zu to %zu (%zu frames of %d, %zu of them silence the server put "
+              "in), RMS %.0f (expected %.0f), peak %d at frame %zu\n",
+              first, last, last - first + 1, kToneFrames, inserted, rms, halfVolumeRms, peak,
+              peakAt);
   // At half volume a quarter of the track's amplitude is half the recorded peak, which a sine
   // exceeds two thirds of the time. The servers' monitors are not sample-exact where a stream
   // starts: they lose or add up to a few of their processing blocks there (measured: the tone
