@@ -5,7 +5,8 @@
 #
 #   vx_weston_start DIR   starts it with DIR/runtime (made, mode 0700) as XDG_RUNTIME_DIR;
 #                         exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and VX_XWAYLAND_DISPLAY (the
-#                         X display that X11 clients use); fails if it does not answer in 10 s.
+#                         X display that X11 clients use) once Xwayland runs with weston's
+#                         window manager; fails naming what did not happen within 20 s.
 #                         The output is $VX_WESTON_OUTPUT, wider than 4:3 on purpose; the
 #                         desktop behind the windows is plain $VX_WESTON_BACKGROUND (no panel),
 #                         so that a picture can show where a window lets it through.
@@ -30,17 +31,26 @@ vx_weston_start() {
     --socket="$WAYLAND_DISPLAY" --width="${VX_WESTON_OUTPUT%x*}" \
     --height="${VX_WESTON_OUTPUT#*x}" > "$dir/weston.log" 2>&1 &
   vx_weston_pid=$!
+  # Weston only listens on the X display at first and starts Xwayland when a client connects;
+  # its window manager takes over some time after that. A program whose window is mapped in
+  # between is not managed, and never shows. So this connects first and waits until the window
+  # manager has announced itself on the root window, as on a desktop that is already up.
+  local waiting="a Wayland socket and an X display"
   for _ in $(seq 400); do
     VX_XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
       "$dir/weston.log" | head -1)
     if [ -n "$VX_XWAYLAND_DISPLAY" ] && [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
-      export VX_XWAYLAND_DISPLAY
-      return 0
+      waiting="Xwayland with weston's window manager on $VX_XWAYLAND_DISPLAY"
+      if DISPLAY=$VX_XWAYLAND_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null |
+        grep -q "window id"; then
+        export VX_XWAYLAND_DISPLAY
+        return 0
+      fi
     fi
     kill -0 "$vx_weston_pid" 2> /dev/null || break
     sleep 0.05
   done
-  echo "weston did not start: no Wayland socket and Xwayland display within 20 s; its log:" >&2
+  echo "weston did not start: no $waiting within 20 s; its log:" >&2
   cat "$dir/weston.log" >&2
   vx_weston_stop
   return 1
