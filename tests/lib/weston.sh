@@ -27,6 +27,7 @@ vx_weston_start() {
   export WAYLAND_DISPLAY=vx-wayland
   printf '[shell]\nbackground-color=0xff%s\npanel-position=none\n' "$VX_WESTON_BACKGROUND" \
     > "$dir/weston.ini"
+  vx_weston_reserve_shadowed_displays
   weston --backend=x11-backend.so --use-pixman --xwayland --debug --config="$dir/weston.ini" \
     --socket="$WAYLAND_DISPLAY" --width="${VX_WESTON_OUTPUT%x*}" \
     --height="${VX_WESTON_OUTPUT#*x}" > "$dir/weston.log" 2>&1 &
@@ -67,7 +68,26 @@ vx_weston_window() {
       gsub(/[(),]/, " "); print ($5 - $2) "x" ($6 - $3) "+" $2 "+" $3; exit }'
 }
 
+# Weston gives Xwayland the first display number whose lock file in /tmp it can take, and goes
+# on when that number's abstract socket is taken ("failed to bind to @/tmp/.X11-unix/X0"). Its
+# clients then reach the server that holds the abstract socket, which lives outside this /tmp:
+# another system sharing the machine's network, such as a container beside this one. Lock files
+# held by this shell keep weston off those numbers.
+vx_weston_locks=()
+vx_weston_reserve_shadowed_displays() {
+  local n
+  for n in $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9][0-9]*\)$|\1|p' /proc/net/unix | sort -un); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    (set -C && printf '%10d\n' $$ > "/tmp/.X$n-lock") 2> /dev/null &&
+      vx_weston_locks+=("/tmp/.X$n-lock")
+  done
+}
+
 vx_weston_stop() {
+  if [ ${#vx_weston_locks[@]} -gt 0 ]; then
+    rm -f "${vx_weston_locks[@]}"
+    vx_weston_locks=()
+  fi
   if [ -n "$vx_weston_pid" ]; then
     # Weston ends its clients (shell, keyboard, Xwayland) as it goes; wait for them too.
     local children _
