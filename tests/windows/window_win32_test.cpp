@@ -1,6 +1,6 @@
 // The real Win32 window with its WGL context (under Wine, on the X display the tests run on):
 // the client area and viewport of a window never resized, and the picture's place in a
-// resized or maximised one, read back from the presented frame.
+// resized one, as large as the screen, read back from the presented frame.
 #include "platform/platform.h"
 #include "platform/win32/win32.h"
 #include "tests/platform/picture_checks.h"
@@ -81,16 +81,18 @@ TEST(WindowWin32, TheViewportFollowsTheClientAreaAtTheModesAspect) {
     vxtest::ExpectPictureFor(c);
   }
 
-  // Maximised: the largest 4:3 area of the client area, centred. The window says it is
-  // maximised before its client area has grown.
-  ShowWindow(window, SW_MAXIMIZE);
-  for (int i = 0; i < 300 && !(IsZoomed(window) && ClientSize(window).cx > 320); ++i) {
-    Pump();
-    PresentFrame();
-    Sleep(10);
-  }
-  size = ClientSize(window);
-  ASSERT_TRUE(IsZoomed(window) && size.cx > 320) << "the window was not maximised";
+  // As large as the screen's work area, as a maximised window is: the largest 4:3 area of the
+  // client area, centred. (Not ShowWindow(SW_MAXIMIZE): a maximise is the window manager's to
+  // carry out, and under Wine on an X server without one the X server's late answer to the
+  // resize before it is taken for the window manager undoing it.)
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  size = SIZE{(work.right - work.left) - (frame.right - frame.left),
+              (work.bottom - work.top) - (frame.bottom - frame.top)};
+  SetWindowPos(window, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
+               SWP_NOZORDER);
   ASSERT_TRUE(PresentUntil(window, size.cx, size.cy));
   ASSERT_GT(size.cx * 3, size.cy * 4) << "a screen wider than 4:3 is expected";
   const int cx = static_cast<int>(size.cx);
