@@ -7,7 +7,7 @@ option(VX_STRICT "Stop the configure when anything the full test suite needs is 
 # vx_left_out(WHAT): the tests that need WHAT are left out (a stop in strict mode).
 function(vx_left_out what)
   if(VX_STRICT)
-    message(FATAL_ERROR "The full test suite needs ${what}: scripts/install-deps installs it.")
+    message(FATAL_ERROR "The full test suite needs ${what}: scripts/install-deps --test installs it.")
   endif()
   set_property(GLOBAL APPEND PROPERTY VX_LEFT_OUT "${what}")
 endfunction()
@@ -53,6 +53,6 @@ function(vx_report_left_out)
     list(REMOVE_DUPLICATES left)
     string(REPLACE ";" "\n  " left "${left}")
     message(WARNING "Tests left out of this build for want of:\n  ${left}\n"
-                    "scripts/install-deps installs them; scripts/test configures with -DVX_STRICT=ON.")
+                    "scripts/install-deps --test installs them; scripts/test configures with -DVX_STRICT=ON.")
   endif()
 endfunction()
