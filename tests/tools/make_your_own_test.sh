@@ -73,6 +73,7 @@ mkdir -p same/sub fifo empty long/d
 : > same/a.raw
 : > same/sub/x
 mkfifo fifo/pipe
+mkdir linked && : > linked/x && ln -s ../files linked/sub
 : > "long/d/$(printf 'x%.0s' $(seq 1 254))"
 # A stored member named ../evil: unpacking must not write outside the folder.
 {
@@ -98,6 +99,7 @@ cases=(
   "$zfs pack same kept.yip|the same name to the demo as"
   "$zfs pack fifo kept.yip|pipe: not a regular file"
   "$zfs pack empty kept.yip|empty: no files to pack"
+  "$zfs pack linked kept.yip|sub: a link to a folder"
   "$zfs pack long kept.yip|longer than the 255 bytes"
   "$zfs unpack evil.yip evil|not a name inside a folder"
   "$zfs unpack cut.yip cut|cut.yip:"

@@ -41,7 +41,7 @@ const char kUsage[] =
     "      --version          print the version\n";
 
 // PNGs larger than this either way are refused before their pixels are read.
-constexpr uint32_t kMostPngSide = 16384;
+constexpr uint32_t kMostPngSide = 8192;
 
 struct Picture {
   std::string name;
@@ -271,7 +271,7 @@ bool ReadDiskFile(const std::string &path, std::vector<uint8_t> &bytes, std::str
   }
   uint8_t chunk[65536];
   size_t n;
-  // No PNG of the largest accepted size needs more than this (16384^2 pixels, 8 bytes each).
+  // No PNG of the largest accepted size needs more than this (8192^2 pixels, 8 bytes each).
   const size_t most = size_t(kMostPngSide) * kMostPngSide * 8;
   while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && bytes.size() < most)
     bytes.insert(bytes.end(), chunk, chunk + n);

@@ -315,12 +315,14 @@ int Pack(const std::string &dir, const std::string &path, bool store) {
   std::vector<std::string> names;
   fs::recursive_directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = fs::relative(it->path(), dir, ec).generic_string();
-    if (ec)
-      break;
-    fs::file_status status = it->status(ec); // a link counts as what it points to
-    if (fs::is_directory(status))
+    // The path as found, not resolved: a link is packed under its own name.
+    const std::string name = it->path().lexically_relative(dir).generic_string();
+    fs::file_status status = it->status(ec); // a link to a file counts as the file
+    if (fs::is_directory(status)) {
+      if (it->is_symlink(ec))
+        faults.push_back(name + ": a link to a folder, which pack does not follow");
       continue;
+    }
     if (!fs::is_regular_file(status)) {
       faults.push_back(name + ": not a regular file");
       continue;
