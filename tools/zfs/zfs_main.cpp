@@ -7,6 +7,7 @@
 // current directory wins over the member, exactly as it does for the demo. "unpack" reads
 // the archive's own members, whatever lies in the current directory.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -210,16 +211,8 @@ bool FolderIsEmptyOrMissing(const std::string &dir, std::string *error) {
 }
 
 // Writes every member into a new folder beside DIR that takes DIR's name once complete.
-int Unpack(const std::string &path, const std::string &dir) {
-  DataArchive *archive = zfsOpenArchive(path);
-  int32_t code = zfsIOResult();
-  if (archive == nullptr || code != 0)
-    return Fail(path.c_str(), code); // the members after a bad header would be missing
+int WriteFolder(DataArchive *archive, const std::string &dir) {
   std::string error;
-  if (!FolderIsEmptyOrMissing(dir, &error)) {
-    std::fprintf(stderr, "vorlanix-zfs: %s\n", error.c_str());
-    return 1;
-  }
   std::string trimmed = dir;
   while (trimmed.size() > 1 && trimmed.back() == '/')
     trimmed.pop_back();
@@ -271,6 +264,28 @@ int Unpack(const std::string &path, const std::string &dir) {
     return fail(dir + ": cannot create: " + strerror(errno));
   std::printf("%s: %d files\n", dir.c_str(), files);
   return 0;
+}
+
+int Unpack(const std::string &path, const std::string &dir) {
+  DataArchive *archive = zfsOpenArchive(path);
+  int32_t code = zfsIOResult();
+  if (archive == nullptr || code != 0)
+    return Fail(path.c_str(), code); // the members after a bad header would be missing
+  std::string error;
+  if (!FolderIsEmptyOrMissing(dir, &error)) {
+    std::fprintf(stderr, "vorlanix-zfs: %s\n", error.c_str());
+    return 1;
+  }
+  // An ending signal waits until the new folder has its name or is gone again.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  code = WriteFolder(archive, dir);
+  std::fflush(stdout);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return code;
 }
 
 // Compares the written archive, read by the demo's own reader, with what was packed.
