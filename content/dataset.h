@@ -59,5 +59,9 @@ std::vector<uint8_t> FlareFile(const std::vector<Vec3> &flares);
 // The scenes whose material textures are loaded by name ("<name>.raw").
 std::vector<std::string> ScenesWithNamedTextures();
 
-// Writes a ZIP archive of the members with fixed timestamps (the same bytes on every run).
+// The ZIP archive of the members, in their order, with fixed timestamps (the same bytes on
+// every run), in memory; false with *error when libzip refuses.
+bool BuildArchive(const std::vector<Member> &members, std::vector<uint8_t> &bytes,
+                  std::string *error);
+// Writes that archive whole or not at all.
 bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error);

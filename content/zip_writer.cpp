@@ -21,6 +21,8 @@ std::string ZipError(zip_t *zip) {
   return zip_error_strerror(zip_get_error(zip));
 }
 
+} // namespace
+
 // The archive is made in memory and written as one file: a failed write leaves no half archive.
 // The memory source is seekable, so libzip still fills in each local header afterwards.
 bool BuildArchive(const std::vector<Member> &members, std::vector<uint8_t> &bytes,
@@ -86,8 +88,6 @@ bool BuildArchive(const std::vector<Member> &members, std::vector<uint8_t> &byte
   zip_source_free(memory);
   return read;
 }
-
-} // namespace
 
 bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error) {
   std::vector<uint8_t> bytes;

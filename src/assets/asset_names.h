@@ -2,6 +2,8 @@
 // names a file when its data break an assumption of the parts.
 #pragma once
 
+#include <cstdint>
+
 namespace asset_names {
 
 inline constexpr const char *kLoadingScene = "loading.kvo";
@@ -30,5 +32,18 @@ inline constexpr const char *kPictureImages[11] = {"1.cry", "2.cry", "3.cry", "4
                                                    "9.cry", "a.cry", "b.cry"};
 inline constexpr const char *kScrollerImage = "end.raw";
 inline constexpr const char *kFlareTable = "flares.dat";
+
+// The pictures are headerless RGB, 3 bytes a pixel: only these sizes say how to read them.
+struct PictureSize {
+  int32_t width, height;
+};
+// Material textures ("<material>.raw"), the flare picture and the side pictures.
+inline constexpr PictureSize kTextureSize{256, 256};
+inline constexpr PictureSize kCaptionSize{256, 32};
+inline constexpr PictureSize kScrollerSize{512, 1024};
+inline constexpr PictureSize kLogoSize{512, 512};
+// The scenes whose materials name their textures, "<material>.raw"; the others borrow theirs.
+inline constexpr const char *kNamedTextureScenes[5] = {kLoadingScene, kMirrorScene, kMorphScene,
+                                                       kEndScene, kTitleScene};
 
 } // namespace asset_names

@@ -169,7 +169,8 @@ void LoadDemoAssets() {
     ShareTexture(a.TunnelScene, static_cast<int32_t>(m), a.MorphScene);
   LoadingTick();
   for (int k = 0; k < 13; ++k) {
-    LoadTextureSized(names::kCaptionImages[k], 256, 32, a.CaptionTextures[k]);
+    LoadTextureSized(names::kCaptionImages[k], names::kCaptionSize.width,
+                     names::kCaptionSize.height, a.CaptionTextures[k]);
     LoadingTick();
   }
   for (int k = 0; k < 11; ++k) {
@@ -180,7 +181,8 @@ void LoadDemoAssets() {
   LoadingTick();
   LoadSceneTextures(a.EndScene);
   LoadingTick();
-  LoadTextureSized(names::kScrollerImage, 512, 1024, a.ScrollerTexture);
+  LoadTextureSized(names::kScrollerImage, names::kScrollerSize.width, names::kScrollerSize.height,
+                   a.ScrollerTexture);
   LoadingTick();
   // What the end part's glitches choose from.
   for (int k = 0; k < 8; ++k)
