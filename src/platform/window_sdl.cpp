@@ -168,8 +168,9 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
     ShowFatalError("Fail: wglCreateContext.");
   if (SDL_GL_MakeCurrent(window, context) != 0)
     ShowFatalError("Fail: wglMakeCurrent.");
-  // The benchmark counts the frames the machine can draw: no waiting for the vertical blank.
-  SDL_GL_SetSwapInterval(0);
+  // Waiting for the refresh keeps the picture whole; without it the benchmark counts every
+  // frame the machine can draw.
+  SDL_GL_SetSwapInterval(WaitForRefresh ? 1 : 0);
 
   // The whole drawable (larger than the mode on HiDPI screens) until its size changes; from
   // then on PresentFrame follows it.
