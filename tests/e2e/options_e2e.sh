@@ -110,9 +110,10 @@ CASES
     drawn=$(($(report_values 'Rendered frames' $reports) - $(report_values 'Rendered frames' 1)))
     elapsed=$(($(hundredths $reports) - $(hundredths 1)))
     echo "refresh $rate Hz: $drawn frames in $elapsed hundredths of a second"
-    # The clock is read in whole milliseconds and the rate rounded down: one refresh a second
-    # more and two frames allow for that.
-    [ $((drawn * 100)) -le $(((rate + 1) * elapsed + 200)) ] ||
+    # The program's clock counts whole milliseconds and SDL gives the rate in whole Hz (60 for
+    # 59.92): 2 % and one frame more allow for that; a show that does not wait draws several
+    # times as many here.
+    awk -v n="$drawn" -v t="$elapsed" -v r="$rate" 'BEGIN { exit !(n <= r * t / 100 * 1.02 + 1) }' ||
       vx_fail "$drawn frames in $elapsed hundredths of a second: faster than $rate Hz"
     ;;
   *)

@@ -102,7 +102,7 @@ vx_x_stop() {
   return 0
 }
 
-# The refresh rate of the screen's current mode in whole Hz, rounded down (59.38 Hz prints 59).
+# The refresh rate of the screen's current mode in Hz as xrandr shows it, e.g. 59.92.
 vx_xorg_rate() {
-  xrandr 2> /dev/null | sed -n 's/.* \([0-9]*\)\.[0-9]*\*.*/\1/p' | head -1
+  xrandr 2> /dev/null | sed -n 's/.* \([0-9]*\.[0-9]*\)\*.*/\1/p' | head -1
 }
