@@ -3,10 +3,13 @@
 #include "driver/debug_report.h"
 #include "driver/frame_loop.h"
 #include "driver/load_show.h"
+#include "driver/viewer_options.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "platform/setup_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,6 +26,15 @@ bool DebugSwitchGiven(int argc, char **argv) {
 }
 
 void StartDemo(int argc, char **argv) {
+  // A refused option ends the run before the first line, with nothing opened.
+  ViewerOptions options;
+  std::string refused;
+  if (!ReadViewerOptions(&options, &refused)) {
+    std::fprintf(stderr, "vorlanix: %s\n", refused.c_str());
+    EndProcess(2);
+  }
+  WaitForRefresh = options.waitForRefresh;
+
   // No message is pumped before the frame loop, so the report can only come from there.
   DebugReportHandler = PrintDebugReport;
 
@@ -32,7 +44,10 @@ void StartDemo(int argc, char **argv) {
   ConsoleEmptyLine();
   FrameCount = 0;
   LoadProgress = 0;
-  if (!RunSetupDialog())
+  // A mode given beforehand is the dialog's "Start" with that choice.
+  if (options.modeGiven)
+    SetupDialogCommand(kStartButtonId, options.fullscreen, options.modeIndex);
+  else if (!RunSetupDialog())
     EndProcess(0);
 
   const DemoWindowHandle window = OpenDemoWindow(SelectedMode.width, SelectedMode.height,

@@ -9,6 +9,9 @@
 extern bool QuitRequested;  // set when the viewer quits (Esc, closing the window)
 extern uint32_t FrameCount; // one more per PresentFrame, wrapping at 2^32
 bool PresentFrame();        // swaps the buffers and counts the frame
+// Whether the buffer swap waits for the screen's refresh (no tearing) or shows each frame at
+// once (as many frames as the machine draws); read when the window opens.
+extern bool WaitForRefresh;
 
 // Music: the soundtrack's playback position in bytes of 16-bit stereo 44100 Hz PCM.
 uint32_t GetMusicPosition();

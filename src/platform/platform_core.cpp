@@ -5,6 +5,7 @@
 
 bool QuitRequested = false;
 uint32_t FrameCount = 0;
+bool WaitForRefresh = true;
 bool DisplayModeChanged = true; // the first close always puts the desktop's mode back
 void (*DebugReportHandler)() = nullptr;
 

@@ -18,7 +18,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -32,6 +34,40 @@ int32_t windowHeight = 0;
 PictureViewport view;
 SDL_Event pendingEvent;
 bool havePending = false;
+
+// Frames wait for the refresh through the swap interval. A GL driver without one (Mesa's
+// software renderer on an X server) gets the same pace from the clock: a frame is shown no
+// sooner than one refresh period after the one before it.
+using RefreshClock = std::chrono::steady_clock;
+bool paceByClock = false;
+RefreshClock::duration refreshPeriod{};
+RefreshClock::time_point nextRefresh{};
+
+void StartRefreshPacing() {
+  paceByClock = false;
+  if (SDL_GL_SetSwapInterval(WaitForRefresh ? 1 : 0) == 0 || !WaitForRefresh)
+    return;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  const int hertz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+          ? mode.refresh_rate
+          : 60; // what a screen that does not say is most likely to run at
+  paceByClock = true;
+  refreshPeriod =
+      std::chrono::duration_cast<RefreshClock::duration>(std::chrono::seconds(1)) / hertz;
+  nextRefresh = RefreshClock::now();
+}
+
+void WaitForNextRefresh() {
+  const RefreshClock::time_point now = RefreshClock::now();
+  if (now < nextRefresh) {
+    std::this_thread::sleep_until(nextRefresh);
+    nextRefresh += refreshPeriod;
+  } else {
+    nextRefresh = now + refreshPeriod; // late: the next one counts from now
+  }
+}
 
 void PostQuitMessage() {
   if (!videoStarted)
@@ -168,8 +204,9 @@ DemoWindowHandle OpenDemoWindow(int32_t width, int32_t height, int32_t colourBit
     ShowFatalError("Fail: wglCreateContext.");
   if (SDL_GL_MakeCurrent(window, context) != 0)
     ShowFatalError("Fail: wglMakeCurrent.");
-  // The benchmark counts the frames the machine can draw: no waiting for the vertical blank.
-  SDL_GL_SetSwapInterval(0);
+  // Waiting for the refresh keeps the picture whole; without it the benchmark counts every
+  // frame the machine can draw.
+  StartRefreshPacing();
 
   // The whole drawable (larger than the mode on HiDPI screens) until its size changes; from
   // then on PresentFrame follows it.
@@ -186,6 +223,8 @@ bool PresentFrame() {
   if (window && context) {
     if (view.letterboxed)
       ClearOutsidePicture(view);
+    if (paceByClock)
+      WaitForNextRefresh();
     SDL_GL_SwapWindow(window);
     // A new size takes effect from the next frame on.
     FollowWindowSize();

@@ -379,3 +379,45 @@ TEST_F(DebugReportTest, TheFirstSecondHasADefinedRate) {
 }
 
 } // namespace
+
+// A mode given beforehand runs as the dialog's "Start" with that choice, without the dialog:
+// the same console bytes and calls. A refused value ends the run before the first line.
+TEST_F(RunDemoTest, AModeGivenBeforehandSkipsTheDialog) {
+  struct Case {
+    const char *mode;
+    const char *fullscreen;
+    int code;
+    const char *window;
+  };
+  const Case kCases[] = {
+      {"800x600", "0", 1, "OpenDemoWindow 800 600 32 0"},
+      {"640x480x16", "1", 1, "OpenDemoWindow 640 480 16 1"},
+      {nullptr, "0", 1, "OpenDemoWindow 640 480 32 0"},
+      {"1280x720", "1", 2, nullptr},
+      {"800x600", "true", 2, nullptr},
+  };
+  for (const Case &c : kCases) {
+    SetUp();
+    c.mode ? setenv("VORLANIX_MODE", c.mode, 1) : unsetenv("VORLANIX_MODE");
+    setenv("VORLANIX_FULLSCREEN", c.fullscreen, 1);
+    FakeMusicPosition(22600001);
+    testing::internal::CaptureStderr();
+    const int code = Run({});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    unsetenv("VORLANIX_MODE");
+    unsetenv("VORLANIX_FULLSCREEN");
+    EXPECT_EQ(code, c.code) << c.mode;
+    if (!c.window) {
+      EXPECT_EQ(console, "");
+      EXPECT_EQ(FakeCalls, Calls({"EndProcess 2"}));
+      EXPECT_EQ(errors.rfind("vorlanix: VORLANIX_", 0), 0u) << errors;
+      continue;
+    }
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(console, std::string(kBanner) + kWindowLines + "\r\n" + kAfterLoading +
+                           "\r\n Benchmark result : 0.00 qwill!MARK (0.00 fps)\r\n");
+    ASSERT_GE(FakeCalls.size(), 2u);
+    EXPECT_EQ(FakeCalls[0], c.window);
+    EXPECT_EQ(FakeCalls[1], "StartMusic -1 44100");
+  }
+}

@@ -101,3 +101,8 @@ vx_x_stop() {
   fi
   return 0
 }
+
+# The refresh rate of the screen's current mode in Hz as xrandr shows it, e.g. 59.92.
+vx_xorg_rate() {
+  xrandr 2> /dev/null | sed -n 's/.* \([0-9]*\.[0-9]*\)\*.*/\1/p' | head -1
+}

@@ -39,7 +39,11 @@ void PushKey(SDL_Keycode key) {
 
 class WindowSdlTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { window = OpenDemoWindow(320, 240, 16, false); }
+  // Without the wait for the refresh (the e2e runs see the wait itself in the frame rate).
+  static void SetUpTestSuite() {
+    WaitForRefresh = false;
+    window = OpenDemoWindow(320, 240, 16, false);
+  }
   void SetUp() override {
     PumpUntilQuiet();
     QuitRequested = false;
@@ -50,7 +54,7 @@ protected:
 };
 DemoWindowHandle WindowSdlTest::window = nullptr;
 
-TEST_F(WindowSdlTest, OpensWithTheDrawableSizeViewportAndNoWaitForTheBlank) {
+TEST_F(WindowSdlTest, OpensWithTheDrawableSizeViewportAndTheAskedSwapInterval) {
   ASSERT_NE(window, nullptr);
   int width = 0;
   int height = 0;

@@ -24,6 +24,9 @@
 #                                      show loads: the mode back, nothing after loading written
 #                       boxes          (xorg) the failure boxes after the switch: the desktop's
 #                                      mode while the box waits and after it
+#                       options        VORLANIX_MODE=640x480 VORLANIX_FULLSCREEN=0: the show in
+#                                      a window without the dialog, Esc: code 1, the start-up
+#                                      lines; a mode not in the dialog: code 2, nothing written
 #                       full_run       the whole show in debug mode, space pressed twice on the
 #                                      way, to the benchmark line (xorg: in full screen, the
 #                                      mode back at its end)
@@ -172,6 +175,27 @@ boxes_scenario() {
   cp kept.mp3 vorlanix.mp3
   box_run vorlanix.yip 'Error ...'
   vx_contains $'zfs: opening dat file\r\n' || vx_fail "no archive line"
+}
+
+# The dialog's choice made in the environment, which Wine hands on to the program: no dialog,
+# the show in a 640x480 window, the console as after "Start". A refused mode ends the run
+# before anything is written.
+options_scenario() {
+  export VORLANIX_MODE=1280x720 # the scenario runs in a subshell of its own
+  start "$exe"
+  finished 2 "$slow"
+  [ ! -s out.bin ] || vx_fail "something on the console for a refused mode"
+  grep -q -F "VORLANIX_MODE=1280x720: " err.txt || vx_fail "the refused mode is not named"
+  rm -f out.bin
+  export VORLANIX_MODE=640x480 VORLANIX_FULLSCREEN=0
+  start "$exe"
+  vx_wait_output $'timer: init timer\r\n' "$slow"
+  demo=$(vx_wait_window "$VX_DEMO" "$slow") || exit 1
+  [ -z "$(vx_window_id "$VX_DIALOG")" ] || vx_fail "the setup dialog is there"
+  [ "$(vx_size "$demo")" = 640x480 ] || vx_fail "client area is $(vx_size "$demo"), expected 640x480"
+  xdotool key --window "$demo" Escape
+  finished 1
+  vx_expect_stdout "$VX_BANNER$VX_WINDOW_LINES$VX_START_LINES"
 }
 
 # The whole show in debug mode, space pressed twice on the way: every line of the start-up,

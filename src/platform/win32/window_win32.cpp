@@ -66,6 +66,12 @@ void SetupGLContext(HWND hwnd, int32_t colourBits) {
     ShowFatalError("Fail: wglCreateContext.");
   if (!wglMakeCurrent(deviceContext, renderingContext))
     ShowFatalError("Fail: wglMakeCurrent.");
+  // The swap interval comes with WGL_EXT_swap_control; without it the driver's default holds.
+  using SwapIntervalProc = BOOL(WINAPI *)(int);
+  const auto setSwapInterval = reinterpret_cast<SwapIntervalProc>(
+      reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
+  if (setSwapInterval)
+    setSwapInterval(WaitForRefresh ? 1 : 0);
 }
 
 void ReleaseGLContext() {
