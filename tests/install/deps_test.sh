@@ -13,10 +13,12 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The scripts alone, in a folder of their own: a run that went past the packages would make
-# build/ there (and fail at once, with no sources beside them).
-mkdir -p "$work/tree/scripts" "$work/fake"
+# The scripts alone (with the files scripts/run reads first), in a folder of their own: a run
+# that went past the packages would make build/ there (and fail at once, with no sources).
+mkdir -p "$work/tree/scripts" "$work/tree/packaging" "$work/fake"
 cp "$src/scripts/run" "$src/scripts/install-deps" "$work/tree/scripts/"
+cp "$src/CMakeLists.txt" "$work/tree/"
+cp "$src/packaging/launcher_options.sh" "$work/tree/packaging/"
 cat > "$work/fake/dpkg-query" <<'SHIM'
 #!/bin/sh
 /usr/bin/dpkg-query "$@" | awk -v missing="$VX_MISSING" '
