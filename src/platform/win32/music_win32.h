@@ -19,5 +19,6 @@ uint64_t DeviceMusicPosition();
 // Plays through waveOut even where the shared audio engine is there (for tests of that
 // output); called before StartMusic.
 void PreferWaveOut();
-// The output StartMusic opened: "shared audio engine", "waveOut" or "none".
+// The output StartMusic opened: "shared audio engine", "waveOut", "clock" (no sound: the
+// engine's server did not answer) or "none".
 const char *MusicOutputName();

@@ -2,6 +2,7 @@
 // the run's ending signals, and what must be in place before the first console line:
 // standard output in binary mode (the console lines carry their own CR LF, which text mode
 // would turn into CR CR LF) and the frame timer on the system's millisecond clock.
+#include "platform/win32/process_win32.h"
 #include "platform/frame_timer.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
@@ -22,7 +23,12 @@ uint32_t SystemMilliseconds() {
 }
 
 volatile LONG endRequested = 0;
+// Set while a message box waits: its own loop cannot be told to end, so an ending signal ends
+// the process at once then. Every box comes after the window has been closed, so the exit
+// hooks would find nothing left to undo.
+volatile LONG boxShowing = 0;
 DWORD mainThread = 0;
+HANDLE endEvent = nullptr;
 
 // Runs on a thread of the system's. The run ends on the main thread at its next safe point
 // (the dialog's loop, the message pump, a presented frame), woken by a message if it waits.
@@ -33,6 +39,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   case CTRL_CLOSE_EVENT:
   case CTRL_SHUTDOWN_EVENT:
     InterlockedExchange(&endRequested, 1);
+    if (InterlockedCompareExchange(&boxShowing, 0, 0) != 0)
+      TerminateProcess(GetCurrentProcess(), 1);
+    if (endEvent)
+      SetEvent(endEvent);
     PostThreadMessageA(mainThread, WM_NULL, 0, 0);
     // After a close the system ends the process once this returns: give the main thread the
     // time it is allowed to end it itself, the display mode put back.
@@ -57,7 +67,13 @@ const ProcessStart processStart;
 
 void InstallSignalHandlers() {
   mainThread = GetCurrentThreadId();
+  if (!endEvent)
+    endEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+HANDLE EndSignalEvent() {
+  return endEvent;
 }
 
 bool EndSignalPending() {
@@ -68,9 +84,13 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   // Also on stderr, so that a run nobody watches still says why it stopped.
   std::fprintf(stderr, "%s\r\n", text);
   std::fflush(stderr);
+  std::fflush(stdout);
   // A run already told to end shows no box that would wait for a click.
   if (EndSignalPending())
     EndProcess(1);
+  InterlockedExchange(&boxShowing, 1);
+  if (EndSignalPending())
+    TerminateProcess(GetCurrentProcess(), 1);
   // Closing the demo window posts a quit message, and a queued quit message ends the box's own
   // message loop at once: the box would go away before anyone could read it. The run ends
   // after the box in any case.
@@ -78,4 +98,5 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   while (PeekMessageA(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
+  InterlockedExchange(&boxShowing, 0);
 }

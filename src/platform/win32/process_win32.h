@@ -1,0 +1,8 @@
+// What the Windows layer's waits need of the process services beside process_signals.h.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+// An event set once an ending signal (Ctrl+C, Ctrl+Break, the console closed) has arrived, for
+// waits on the work of other threads; null before InstallSignalHandlers.
+HANDLE EndSignalEvent();
