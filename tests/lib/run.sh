@@ -121,9 +121,10 @@ vx_ended() { ! kill -0 "$vx_pid" 2> /dev/null; }
 # Waits for the program's end and checks its exit code. A program that does not end in time
 # is named in the failure, and the cleanup at exit ends its whole session.
 vx_expect_exit() {
-  local code
+  local code named="pid $vx_pid"
+  [ -n "$vx_program" ] && named="$vx_program, $named"
   vx_awaiting_end=1
-  vx_wait "${2:-60}" "end of the program ($vx_program, pid $vx_pid)" vx_ended
+  vx_wait "${2:-60}" "end of the program ($named)" vx_ended
   vx_awaiting_end=
   wait "$vx_pid"
   code=$?

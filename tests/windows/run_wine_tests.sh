@@ -223,20 +223,35 @@ full_run_scenario() {
 }
 
 # The server Wine plays into killed during the show (as a headset unplugged is lost to the
-# engine): the engine's failure is said on stderr, the position runs on by the clock (two debug
-# reports once the loss is known, the picture moving between them) and the show reaches its
-# benchmark line.
+# engine): the engine's failure is said on stderr, the position runs on by the clock past the
+# second the engine held when the server went (debug reports until one is 2 s past the first
+# after the loss) and the show reaches its benchmark line.
+report_position() { grep -a -o 'Bass Position     :[0-9]*' out.bin | sed -n "${1}s/.*://p"; }
+# Whether the latest report shows a position past $1; if not, and it is complete, asks for the
+# next one (space).
+asked=0
+position_past() {
+  local count
+  count=$(grep -a -c 'Texture size      :' out.bin)
+  if [ "$count" -gt 0 ]; then
+    vx_report_written "$count" || return 1
+    [ "$(report_position "$count")" -gt "$1" ] && return 0
+  fi
+  [ "$count" -ge "$asked" ] || return 1
+  xdotool key --window "$demo" space
+  asked=$((count + 1))
+  return 1
+}
 lost_server_scenario() {
   start "$exe" -debug
   start_demo windowed
   kill -9 "$vx_pulse_pid"
   vx_wait 60 "the loss said on stderr" grep -q "the sound device stopped" err.txt
-  vx_two_reports "$demo" 60
-  local first second
-  read -r first second <<< "$(grep -a -o 'Bass Position     :[0-9]*' out.bin | sed 's/.*://' |
-    tr '\n' ' ')"
-  echo "positions after the loss: $first $second"
-  [ "$second" -gt "$first" ] || vx_fail "the position stood still after the loss"
+  vx_wait 60 "a report after the loss" position_past -1
+  local first
+  first=$(report_position 1)
+  vx_wait 60 "the position 2 s past $first" position_past $((first + 2 * 176400))
+  echo "positions after the loss: $(report_position '1,$' | tr '\n' ' ')"
   finished 1 600
   vx_benchmark_line
 }
