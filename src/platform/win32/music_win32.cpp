@@ -10,6 +10,7 @@
 #include "platform/process_signals.h"
 #include "platform/soundtrack.h"
 #include "platform/win32/mp3_stream.h"
+#include "platform/win32/process_win32.h"
 #include "platform/win32/shared_audio.h"
 #include "platform/win32/win32.h"
 
@@ -218,16 +219,6 @@ bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm) {
   }
   FinishSoundtrack(*pcm);
   return !pcm->empty();
-}
-
-int64_t PerformanceMicros() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  const int64_t whole = now.QuadPart / frequency.QuadPart;
-  const int64_t rest = now.QuadPart % frequency.QuadPart;
-  return whole * 1000000 + rest * 1000000 / frequency.QuadPart;
 }
 
 void PreferWaveOut() {

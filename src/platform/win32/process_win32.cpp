@@ -76,6 +76,16 @@ HANDLE EndSignalEvent() {
   return endEvent;
 }
 
+int64_t PerformanceMicros() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  const int64_t whole = now.QuadPart / frequency.QuadPart;
+  const int64_t rest = now.QuadPart % frequency.QuadPart;
+  return whole * 1000000 + rest * 1000000 / frequency.QuadPart;
+}
+
 bool EndSignalPending() {
   return endRequested != 0;
 }

@@ -1,6 +1,5 @@
 #include "platform/win32/shared_audio.h"
 #include "platform/music_clock.h"
-#include "platform/win32/music_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/win32.h"
 
@@ -12,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -253,10 +253,10 @@ SharedAudioOpen OpenSharedAudio(uint32_t frequency) {
   return SharedAudioOpen::NoAnswer;
 }
 
-bool StartSharedAudio(const uint8_t *samples, size_t size) {
+bool StartSharedAudio(const uint8_t *pcm, size_t size) {
   if (!thread)
     return false;
-  music = samples;
+  music = pcm;
   musicSize = size;
   return Ask(Command::Start);
 }

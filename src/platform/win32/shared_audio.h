@@ -22,9 +22,9 @@ enum class SharedAudioOpen {
 // Opens the default output for 16-bit stereo at `rate`, silent.
 SharedAudioOpen OpenSharedAudio(uint32_t rate);
 
-// Queues the start of `samples` (kept by the caller until CloseSharedAudio) and starts
-// playback. False when the engine refuses.
-bool StartSharedAudio(const uint8_t *samples, size_t size);
+// Queues the start of `pcm` (kept by the caller until CloseSharedAudio) and starts playback.
+// False when the engine refuses.
+bool StartSharedAudio(const uint8_t *pcm, size_t size);
 
 // The position being heard now, in bytes of the music (0 before playback), never going back.
 uint32_t SharedAudioPosition();
