@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -23,12 +24,31 @@ uint32_t SystemMilliseconds() {
 }
 
 volatile LONG endRequested = 0;
-// Set while a message box waits: its own loop cannot be told to end, so an ending signal ends
-// the process at once then. Every box comes after the window has been closed, so the exit
-// hooks would find nothing left to undo.
+// Set while a message box waits: its own loop reads no ending signal, so the signal closes the
+// box, as its OK button would, and the run ends after it.
 volatile LONG boxShowing = 0;
 DWORD mainThread = 0;
 HANDLE endEvent = nullptr;
+constexpr int kBoxCloseTries = 300; // 10 ms apart
+
+BOOL CALLBACK CloseBox(HWND window, LPARAM) {
+  char name[16] = {};
+  // The class of dialog boxes, message boxes among them.
+  if (GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "#32770") == 0)
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// Closes the main thread's box until it has gone; one that will not go ends the process.
+void CloseShownBox() {
+  for (int i = 0; i < kBoxCloseTries; ++i) {
+    if (InterlockedCompareExchange(&boxShowing, 0, 0) == 0)
+      return;
+    EnumThreadWindows(mainThread, CloseBox, 0);
+    Sleep(10);
+  }
+  TerminateProcess(GetCurrentProcess(), 1);
+}
 
 // Runs on a thread of the system's. The run ends on the main thread at its next safe point
 // (the dialog's loop, the message pump, a presented frame), woken by a message if it waits.
@@ -39,11 +59,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   case CTRL_CLOSE_EVENT:
   case CTRL_SHUTDOWN_EVENT:
     InterlockedExchange(&endRequested, 1);
-    if (InterlockedCompareExchange(&boxShowing, 0, 0) != 0)
-      TerminateProcess(GetCurrentProcess(), 1);
     if (endEvent)
       SetEvent(endEvent);
     PostThreadMessageA(mainThread, WM_NULL, 0, 0);
+    CloseShownBox();
     // After a close the system ends the process once this returns: give the main thread the
     // time it is allowed to end it itself, the display mode put back.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
@@ -100,7 +119,7 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
     EndProcess(1);
   InterlockedExchange(&boxShowing, 1);
   if (EndSignalPending())
-    TerminateProcess(GetCurrentProcess(), 1);
+    EndProcess(1);
   // Closing the demo window posts a quit message, and a queued quit message ends the box's own
   // message loop at once: the box would go away before anyone could read it. The run ends
   // after the box in any case.
@@ -109,4 +128,7 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   }
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
   InterlockedExchange(&boxShowing, 0);
+  // Closed by an ending signal: the run ends as the signal asks, whatever follows the box.
+  if (EndSignalPending())
+    EndProcess(1);
 }
