@@ -1,6 +1,6 @@
 #include "driver/frame_loop.h"
 
-#include "driver/run_demo.h"
+#include "driver/run_end.h"
 #include "effects/effects.h"
 #include "platform/platform.h"
 

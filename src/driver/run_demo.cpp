@@ -72,17 +72,3 @@ void RunDemo(int argc, char **argv) {
   StartDemo(argc, argv);
   RunFrameLoop();
 }
-
-void EndDemo() {
-  StopMusic();
-  const uint32_t seconds = GetElapsedTime(1);
-  ConsoleEmptyLine();
-  ConsoleLine(BenchmarkLine(FrameCount, seconds));
-  CloseDemoWindow();
-  EndProcess(1);
-}
-
-void QuitDemo() {
-  StopMusic();
-  EndProcess(1);
-}

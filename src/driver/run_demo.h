@@ -1,4 +1,4 @@
-// The demo's spine: start-up, and the two ends of a run.
+// The demo's spine: start-up, then the frame loop (whose ends are in run_end.h).
 #pragma once
 
 // Banner, setup dialog, window, music, archive, flares, render state, debug switch, loading,
@@ -10,10 +10,3 @@ void StartDemo(int argc, char **argv);
 
 // True when the command line is exactly one argument "-debug".
 bool DebugSwitchGiven(int argc, char **argv);
-
-// The music has passed the end of the timeline: stop it, write the benchmark line, close the
-// window, exit code 1.
-[[noreturn]] void EndDemo();
-
-// The viewer quit (Esc, closing the window): stop the music, exit code 1. Nothing is written.
-[[noreturn]] void QuitDemo();

@@ -1,7 +1,7 @@
 // The soundtrack: "vorlanix.mp3" decoded whole with libmpg123 into 16-bit stereo PCM at the
 // requested rate, played through the first sound output that is there: PulseAudio, PipeWire,
-// whatever SDL2 finds, or SDL's dummy driver. The position is the byte being heard now; once
-// the output stops reporting, it runs on by the clock.
+// whatever SDL2 finds, or SDL's dummy driver; or through those SDL_AUDIODRIVER names. The
+// position is the byte being heard now; once the output stops reporting, it runs on by the clock.
 #include "platform/music_clock.h"
 #include "platform/music_output.h"
 #include "platform/platform.h"
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -100,45 +101,80 @@ void MusicExitHook() {
   }
 }
 
-// An explicit SDL driver is the viewer's choice, and only SDL can open a device by number.
-bool SdlChosen(int32_t deviceIndex) {
-  const char *driver = std::getenv("SDL_AUDIODRIVER");
-  return deviceIndex != -1 || (driver && *driver);
+// The outputs SDL_AUDIODRIVER names, when the viewer set it (a comma-separated list, as SDL
+// reads it): a sound server's name is served by our own output for that server, every other
+// name by SDL.
+struct NamedOutputs {
+  bool pulse = true;
+  bool pipeWire = true;
+  bool sdl = true;
+};
+
+NamedOutputs ReadNamedOutputs() {
+  NamedOutputs named;
+  const char *list = std::getenv("SDL_AUDIODRIVER");
+  if (!list || !*list)
+    return named;
+  named = NamedOutputs{false, false, false};
+  for (const char *entry = list; *entry;) {
+    const size_t length = std::strcspn(entry, ",");
+    const MusicOutput *own = OwnOutputForDriver(entry, length);
+    named.pulse |= own == &PulseMusicOutput;
+    named.pipeWire |= own == &PipeWireMusicOutput;
+    named.sdl |= !own && length > 0;
+    entry += length + (entry[length] == ',' ? 1 : 0);
+  }
+  return named;
 }
 
-// The first output that opens, all of them within one deadline. A PulseAudio server that is
-// really PipeWire's is left for PipeWire's own library, which knows its latency; if that cannot
-// link a stream, PipeWire's PulseAudio server still plays. When a server is there but would not
-// give a stream, SDL's drivers are not tried: ALSA's default device may lead to that same
-// server through its PulseAudio plugin, which waits half a minute for an answer. Null when an
-// ending signal came first.
-const MusicOutput *OpenOutput(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
-  const uint64_t deadline = MusicNowMicros() + kChoiceMicros;
+// The servers' outputs asked for, within the deadline. A PulseAudio server that is really
+// PipeWire's is left for PipeWire's own library, which knows its latency; if that cannot link a
+// stream, PipeWire's PulseAudio server still plays. *declined when a server was there but would
+// not give a stream.
+const MusicOutput *OpenServers(const NamedOutputs &named, uint32_t frequency, uint64_t deadline,
+                               bool *wallClock, bool *declined) {
   constexpr auto kOpened = MusicOutputOpen::Opened;
-  bool declined = false;
-  if (!SdlChosen(deviceIndex)) {
-    const MusicOutputOpen pulse =
-        PulseMusicOutput.open(deviceIndex, frequency, deadline, wallClock);
+  MusicOutputOpen pulse = MusicOutputOpen::Absent;
+  MusicOutputOpen pipeWire = MusicOutputOpen::Absent;
+  if (named.pulse) {
+    pulse = PulseMusicOutput.open(-1, frequency, deadline, wallClock);
     if (pulse == kOpened && !PulseServerIsPipeWire())
       return &PulseMusicOutput;
-    const MusicOutputOpen pipeWire =
-        EndSignalPending() ? MusicOutputOpen::Absent
-                           : PipeWireMusicOutput.open(deviceIndex, frequency, deadline, wallClock);
+  }
+  if ((named.pipeWire || pulse == kOpened) && !EndSignalPending()) {
+    pipeWire = PipeWireMusicOutput.open(-1, frequency, deadline, wallClock);
     if (pipeWire == kOpened) {
       PulseMusicOutput.close();
       return &PipeWireMusicOutput;
     }
-    if (pulse == kOpened)
-      return &PulseMusicOutput;
-    declined = pulse == MusicOutputOpen::Declined || pipeWire == MusicOutputOpen::Declined;
+  }
+  if (pulse == kOpened)
+    return &PulseMusicOutput;
+  *declined = pulse == MusicOutputOpen::Declined || pipeWire == MusicOutputOpen::Declined;
+  return nullptr;
+}
+
+// The first output that opens, all of them within one deadline: the sound servers' own, then
+// SDL's drivers (only SDL opens a device by number). When a server is there but would not give
+// a stream, SDL's drivers are not tried: ALSA's default device may lead to that same server
+// through its PulseAudio plugin, which waits half a minute for an answer. Null when an ending
+// signal came first.
+const MusicOutput *OpenOutput(int32_t deviceIndex, uint32_t frequency, bool *wallClock) {
+  const uint64_t deadline = MusicNowMicros() + kChoiceMicros;
+  const NamedOutputs named = ReadNamedOutputs();
+  bool declined = false;
+  if (deviceIndex == -1) {
+    if (const MusicOutput *server = OpenServers(named, frequency, deadline, wallClock, &declined))
+      return server;
   }
   if (EndSignalPending())
     return nullptr;
-  if (!declined && SdlMusicOutput.open(deviceIndex, frequency, deadline, wallClock) == kOpened)
+  if ((named.sdl || deviceIndex != -1) && !declined &&
+      SdlMusicOutput.open(deviceIndex, frequency, deadline, wallClock) == MusicOutputOpen::Opened)
     return &SdlMusicOutput;
   // No sound card: SDL does not fall back by itself, so play into its dummy driver; the
   // position then runs on the wall clock (see MusicClock), so the demo keeps its pace.
-  if (SdlDummyMusicOutput.open(-1, frequency, deadline, wallClock) == kOpened)
+  if (SdlDummyMusicOutput.open(-1, frequency, deadline, wallClock) == MusicOutputOpen::Opened)
     return &SdlDummyMusicOutput;
   return nullptr;
 }

@@ -4,6 +4,7 @@
 // device's, still hold. Only the platform layer sees this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- provided by the music module, called by the outputs ----------------------------------
@@ -51,10 +52,14 @@ extern const MusicOutput PulseMusicOutput;
 // device.
 extern const MusicOutput PipeWireMusicOutput;
 // SDL2 audio, for every other sound system: one device buffer is taken as the delay. The
-// driver in SDL_AUDIODRIVER if the viewer set one; otherwise SDL's drivers in its own order,
-// except those of the sound servers above (and its file writer): a server our own output could
-// not use is not asked again through SDL.
+// drivers SDL_AUDIODRIVER names if the viewer set it; otherwise SDL's drivers in its own order.
+// Either way not those of the sound servers above (nor, unnamed, its file writer): a server our
+// own output could not use is not asked again through SDL.
 extern const MusicOutput SdlMusicOutput;
+// The output of ours that serves an SDL audio driver's name (`length` bytes of `name`, any
+// case): PulseAudio for "pulseaudio" and "pulse", PipeWire for "pipewire"; null for the names
+// SDL serves.
+const MusicOutput *OwnOutputForDriver(const char *name, size_t length);
 // SDL2's dummy driver: nothing is heard; the position follows the wall clock.
 extern const MusicOutput SdlDummyMusicOutput;
 

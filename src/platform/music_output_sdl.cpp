@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 constexpr uint16_t kDeviceFrames = 1024;
@@ -65,31 +69,43 @@ bool OpenWithDriver(const char *driver, int32_t deviceIndex, uint32_t frequency,
   return true;
 }
 
-// SDL's drivers for the PulseAudio and PipeWire servers are left out: our own outputs have
-// tried those servers, and one they could not use is not asked again (SDL's PulseAudio code
-// crashes on a server without a sink, and waits half a minute on one that does not answer).
-// Nor is its file writer a sound output.
+// SDL's drivers for the PulseAudio and PipeWire servers are left out: our own outputs serve
+// those servers, and one they could not use is not asked again (SDL's PulseAudio code crashes
+// on a server without a sink, and waits half a minute on one that does not answer). Nor is its
+// file writer a sound output, unless the viewer names it.
 bool LeftOut(const char *driver) {
-  static const char *const kLeftOut[] = {"pulseaudio", "pipewire", "disk", "dummy"};
+  static const char *const kLeftOut[] = {"disk", "dummy"};
   for (const char *name : kLeftOut) {
     if (SDL_strcmp(driver, name) == 0)
       return true;
   }
-  return false;
+  return OwnOutputForDriver(driver, SDL_strlen(driver)) != nullptr;
 }
 
 MusicOutputOpen Open(int32_t deviceIndex, uint32_t frequency, uint64_t deadlineMicros,
                      bool *wallClock) {
+  // The drivers SDL_AUDIODRIVER names, in its order, but the servers our own outputs serve;
+  // else all of SDL's that are sound outputs.
+  std::vector<std::string> drivers;
   const char *chosen = SDL_getenv("SDL_AUDIODRIVER");
   if (chosen && *chosen) {
-    return OpenWithDriver(chosen, deviceIndex, frequency, wallClock) ? MusicOutputOpen::Opened
-                                                                     : MusicOutputOpen::Absent;
+    for (const char *entry = chosen; *entry;) {
+      const size_t length = std::strcspn(entry, ",");
+      if (length > 0 && !OwnOutputForDriver(entry, length))
+        drivers.emplace_back(entry, length);
+      entry += length + (entry[length] == ',' ? 1 : 0);
+    }
+  } else {
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+      const char *driver = SDL_GetAudioDriver(i);
+      if (driver && !LeftOut(driver))
+        drivers.emplace_back(driver);
+    }
   }
-  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+  for (const std::string &driver : drivers) {
     if (MusicNowMicros() >= deadlineMicros || EndSignalPending())
       break;
-    const char *driver = SDL_GetAudioDriver(i);
-    if (driver && !LeftOut(driver) && OpenWithDriver(driver, deviceIndex, frequency, wallClock))
+    if (OpenWithDriver(driver.c_str(), deviceIndex, frequency, wallClock))
       return MusicOutputOpen::Opened;
   }
   return MusicOutputOpen::Absent;
@@ -108,6 +124,18 @@ bool Start() {
 }
 
 } // namespace
+
+const MusicOutput *OwnOutputForDriver(const char *name, size_t length) {
+  const auto is = [&](const char *driver) {
+    return length == std::strlen(driver) && SDL_strncasecmp(name, driver, length) == 0;
+  };
+  // "pulse" is the name SDL took for PulseAudio before "pulseaudio", and still takes.
+  if (is("pulseaudio") || is("pulse"))
+    return &PulseMusicOutput;
+  if (is("pipewire"))
+    return &PipeWireMusicOutput;
+  return nullptr;
+}
 
 const MusicOutput SdlMusicOutput = {"sdl", Open, Start, nullptr, Close};
 const MusicOutput SdlDummyMusicOutput = {"dummy", OpenDummy, Start, nullptr, Close};

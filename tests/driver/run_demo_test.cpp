@@ -5,6 +5,7 @@
 #include "driver/debug_report.h"
 #include "driver/load_show.h"
 #include "driver/run_demo.h"
+#include "driver/run_end.h"
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "fakes/fake_platform.h"

@@ -1,7 +1,7 @@
 // The timeline and the frame loop, with stub parts and the platform fakes. EndDemo and
 // QuitDemo are stand-ins here that record themselves and end the "process" by throwing.
 #include "driver/frame_loop.h"
-#include "driver/run_demo.h"
+#include "driver/run_end.h"
 #include "fakes/fake_platform.h"
 #include "tests/driver/part_stubs.h"
 

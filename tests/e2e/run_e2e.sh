@@ -329,6 +329,21 @@ case "$scenario" in
     printf '%s' "$banner$window_lines" | head -c 100 | cmp -s - head.bin ||
       vx_fail "console start differs"
     ;;
+  xorg_named_pulse_no_sink)
+    # SDL_AUDIODRIVER=pulseaudio with a PulseAudio server that has no sink: the show starts in
+    # full screen without sound, Esc ends it with code 1 and the desktop's mode is back.
+    link_data
+    vx_pulse_start "$vx_work/pulse" || exit 1
+    pactl unload-module module-null-sink || vx_fail "the sink stayed"
+    export SDL_AUDIODRIVER=pulseaudio
+    vx_start "$program"
+    demo=$(start_show) || exit 1
+    expect_mode 640x480 "during the show"
+    xdotool key --window "$demo" Escape
+    vx_expect_exit 1
+    vx_expect_stdout "$banner$window_lines$started"
+    expect_mode "$VX_XORG_DESKTOP" "after Esc"
+    ;;
   xorg_failure_boxes)
     # The boxes after the switch to full screen: the desktop's mode is back while the box waits
     # and after the end, whether the box is closed or the program's group gets a signal.

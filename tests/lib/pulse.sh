@@ -41,6 +41,8 @@ vx_pulse_start() {
 vx_pulse_stop() {
   if [ -n "$vx_pulse_pid" ]; then
     kill "$vx_pulse_pid" 2> /dev/null
+    # A server a test stopped acts on the signal once continued.
+    kill -CONT "$vx_pulse_pid" 2> /dev/null
     wait "$vx_pulse_pid" 2> /dev/null
     vx_pulse_pid=
   fi

@@ -19,6 +19,8 @@ VX_DEMO='qwill!tarnhouse'
 
 vx_case=test # named in failures
 vx_pid=
+vx_program= # the command vx_start ran, named when it does not end
+vx_awaiting_end= # set while vx_expect_exit waits: the program's end is then no failure
 vx_work=
 vx_exit_hooks=()
 
@@ -63,6 +65,7 @@ vx_fail() {
 vx_start() {
   setsid env --default-signal=INT "$@" > out.bin 2> err.txt &
   vx_pid=$!
+  vx_program="$*"
 }
 
 vx_alive() { [ -n "$vx_pid" ] && kill -0 "$vx_pid" 2> /dev/null; }
@@ -93,7 +96,7 @@ vx_wait() {
   shift 2
   while :; do
     "$@" && return 0
-    if [ -n "$vx_pid" ] && ! kill -0 "$vx_pid" 2> /dev/null; then
+    if [ -n "$vx_pid" ] && [ -z "$vx_awaiting_end" ] && ! kill -0 "$vx_pid" 2> /dev/null; then
       "$@" && return 0
       vx_fail "the program ended while waiting for $what"
     fi
@@ -115,15 +118,16 @@ vx_wait_output() { vx_wait "${2:-300}" "line '${1//$'\r\n'/\\r\\n}'" vx_contains
 
 vx_ended() { ! kill -0 "$vx_pid" 2> /dev/null; }
 
-# Waits for the program's end and checks its exit code.
+# Waits for the program's end and checks its exit code. A program that does not end in time
+# is named in the failure, and the cleanup at exit ends its whole session.
 vx_expect_exit() {
-  local saved=$vx_pid code
-  vx_pid= # its end is what is waited for
-  local pid=$saved
-  vx_wait "${2:-60}" "end of the program" eval "! kill -0 $pid 2> /dev/null"
-  wait "$pid"
+  local code named="pid $vx_pid"
+  [ -n "$vx_program" ] && named="$vx_program, $named"
+  vx_awaiting_end=1
+  vx_wait "${2:-60}" "end of the program ($named)" vx_ended
+  vx_awaiting_end=
+  wait "$vx_pid"
   code=$?
-  vx_pid=$saved
   [ "$code" -eq "$1" ] || vx_fail "exit code $code, expected $1"
   vx_end_session
 }

@@ -6,6 +6,7 @@
 #   stopped             every process of it stopped (SIGSTOP) before the test
 #   no-session-manager  PipeWire without WirePlumber, which links streams to sinks
 #   no-sink             PulseAudio with its only sink unloaded
+# VX_AUDIO_DRIVER, when set, is the SDL_AUDIODRIVER the test runs with (else none is set).
 # The test gets the server's process ids in VX_SERVER_PIDS (the server itself first) and may
 # kill or stop them; whatever it leaves stopped is continued before the server is stopped.
 set -u
@@ -62,4 +63,7 @@ case $state in
   *) echo "unknown state: $state" >&2; exit 1 ;;
 esac
 export VX_SERVER_PIDS="${pids[*]}"
-env -u DISPLAY -u SDL_AUDIODRIVER -u PIPEWIRE_REMOTE "$binary" "$@"
+# The sound driver a viewer names, when the run gives one in VX_AUDIO_DRIVER.
+driver=(-u SDL_AUDIODRIVER)
+[ -n "${VX_AUDIO_DRIVER:-}" ] && driver=("SDL_AUDIODRIVER=$VX_AUDIO_DRIVER")
+env -u DISPLAY -u PIPEWIRE_REMOTE "${driver[@]}" "$binary" "$@"

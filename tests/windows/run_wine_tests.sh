@@ -30,6 +30,14 @@
 #                       full_run       the whole show in debug mode, space pressed twice on the
 #                                      way, to the benchmark line (xorg: in full screen, the
 #                                      mode back at its end)
+#                       lost_server    the PulseAudio server killed during the show: the loss
+#                                      said on stderr, the position running on, the benchmark
+#                                      line at the show's end
+#                       stalled_server the PulseAudio server stopped before Start: SIGINT to the
+#                                      process group while the sound opens ends the run; without
+#                                      it the show loads and SIGINT ends it there
+#                       sigint_box     no soundtrack: SIGINT to the process group while the
+#                                      music's box waits ends the run with code 1
 #
 # One Wine prefix serves the run (VX_WINEPREFIX, else wine.sh's default; two runs side by side
 # need two prefixes), and one Wine session on the run's X server; each demo run gets its own
@@ -65,6 +73,9 @@ finished() {
   vx_expect_exit "$@"
   vx_pulse_stop
 }
+
+# Seconds since an $EPOCHREALTIME, to the millisecond, for the log.
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'; }
 
 mode_is() { [ "$(vx_xorg_mode)" = "$1" ]; }
 expect_mode() {
@@ -233,6 +244,81 @@ full_run_scenario() {
   echo "positions $positions"
   read -r first second <<< "$positions"
   [ "$second" -gt "$first" ] || vx_fail "the position did not advance"
+}
+
+# The server Wine plays into killed during the show (as a headset unplugged is lost to the
+# engine): the engine's failure is said on stderr, the position runs on by the clock past the
+# second the engine held when the server went (debug reports until one is 2 s past the first
+# after the loss) and the show reaches its benchmark line.
+report_position() { grep -a -o 'Bass Position     :[0-9]*' out.bin | sed -n "${1}s/.*://p"; }
+# Whether the latest report shows a position past $1; if not, and it is complete, asks for the
+# next one (space).
+asked=0
+position_past() {
+  local count
+  count=$(grep -a -c 'Texture size      :' out.bin)
+  if [ "$count" -gt 0 ]; then
+    vx_report_written "$count" || return 1
+    [ "$(report_position "$count")" -gt "$1" ] && return 0
+  fi
+  [ "$count" -ge "$asked" ] || return 1
+  xdotool key --window "$demo" space
+  asked=$((count + 1))
+  return 1
+}
+lost_server_scenario() {
+  start "$exe" -debug
+  start_demo windowed
+  kill -9 "$vx_pulse_pid"
+  vx_wait 60 "the loss said on stderr" grep -q "the sound device stopped" err.txt
+  vx_wait 60 "a report after the loss" position_past -1
+  local first
+  first=$(report_position 1)
+  vx_wait 60 "the position 2 s past $first" position_past $((first + 2 * 176400))
+  echo "positions after the loss: $(report_position '1,$' | tr '\n' ' ')"
+  finished 1 600
+  vx_benchmark_line
+}
+
+# The server stopped (SIGSTOP) while the dialog waits, then Start: the sound's open gives up
+# on it. SIGINT to the process group while it waits ends the run with code 1 before the
+# archive is opened; in a second run the archive line comes (the show going on without sound)
+# and SIGINT while the show loads ends the run there.
+stalled_server_scenario() {
+  local dialog way
+  for way in opening loading; do
+    echo "-- SIGINT while the sound is $way"
+    rm -f out.bin err.txt
+    start "$exe"
+    dialog=$(vx_wait_window "$VX_DIALOG" "$slow") || exit 1
+    kill -STOP "$vx_pulse_pid"
+    vx_click_control "$dialog" start
+    vx_wait_output $'loading please wait\r\n' "$slow"
+    if [ "$way" = loading ]; then
+      local began=$EPOCHREALTIME
+      vx_wait_output $'zfs: opening dat file\r\n' 60
+      echo "the archive line $(since "$began") s after the window's lines"
+    fi
+    local sent=$EPOCHREALTIME
+    vx_signal INT
+    finished 1 30
+    echo "ended $(since "$sent") s after SIGINT"
+    ! vx_contains $'timer: init timer\r\n' || vx_fail "the show started after SIGINT"
+  done
+}
+
+# Without the soundtrack the music's box comes up; SIGINT to the process group while it waits
+# ends the run with code 1, as on Linux.
+sigint_box_scenario() {
+  rm -f vorlanix.mp3
+  start "$exe"
+  vx_dialog_start windowed
+  vx_wait_window Error "$slow" > /dev/null || exit 1
+  local sent=$EPOCHREALTIME
+  vx_signal INT
+  finished 1 30
+  echo "ended $(since "$sent") s after SIGINT"
+  vx_expect_stdout "$VX_BANNER$VX_WINDOW_LINES"
 }
 
 # The soundtrack decoded by the system's codec starts at the same sample as the Linux

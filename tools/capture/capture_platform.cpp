@@ -42,6 +42,8 @@ uint32_t CaptureClock() {
 
 bool OpenCaptureContext(const CaptureSettings &settings) {
   current = settings;
+  // The tool's own handlers act on SIGINT and SIGTERM; SDL's would only queue a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!SDL_getenv("SDL_VIDEODRIVER"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

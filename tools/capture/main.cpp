@@ -201,6 +201,46 @@ bool WriteSheet(const Options &o, const std::vector<std::vector<uint8_t>> &image
   return WritePng(o.sheet, sheet.data(), static_cast<int>(sw), static_cast<int>(sh), error);
 }
 
+// An ending signal (Ctrl+C's SIGINT, SIGTERM, SIGHUP) is noted here and acted on between
+// frames: the frame being written is finished whole, no further one is drawn, and the video or
+// sheet in progress is dropped.
+volatile sig_atomic_t endingSignal = 0;
+
+void NoteEndingSignal(int signal) {
+  endingSignal = signal;
+}
+
+void WatchEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // What the starter ignores stays ignored: nohup's SIGHUP, a background job's SIGINT.
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+      continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// Ends the tool as the signal itself would have (the shell sees 128 + its number), after a
+// line saying what was left.
+[[noreturn]] void EndBySignal(const std::string &left) {
+  const int signal = endingSignal;
+  const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+  std::fprintf(stderr, "vorlanix-capture: ended by %s; %s\n", name, left.c_str());
+  std::fflush(stderr);
+  CloseCaptureContext();
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
 std::string FramePath(const std::string &dir, int64_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(frame));
@@ -212,6 +252,7 @@ std::string FramePath(const std::string &dir, int64_t frame) {
 int main(int argc, char **argv) {
   Options o;
   ParseOptions(argc, argv, o);
+  WatchEndingSignals();
   // The show loads from the data folder; the paths given stay relative to the folder we were
   // started in, where we go back once everything is loaded.
   const int startFolder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -256,8 +297,16 @@ int main(int argc, char **argv) {
   }
   if (!OpenCaptureContext(o.settings))
     return 1;
+  // Loading presents a frame after each step: a signal meanwhile ends the run there.
+  CaptureFrameHook = [] {
+    if (endingSignal)
+      EndBySignal("nothing is written");
+  };
   if (!LoadCaptureShow())
     return 1;
+  CaptureFrameHook = nullptr;
+  if (endingSignal)
+    EndBySignal("nothing is written");
   if (fchdir(startFolder) != 0) {
     std::fprintf(stderr, "vorlanix-capture: cannot go back to the folder we started in: %s\n",
                  std::strerror(errno));
@@ -323,9 +372,10 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> rgb;
   std::vector<std::vector<uint8_t>> sheetImages(sheetFrames.size());
   int64_t frame = 0;
+  int64_t written = 0;
   bool failed = false;
   CaptureFrameHook = [&] {
-    if (frame < first || frame > last)
+    if (frame < first || frame > last || endingSignal)
       return;
     if (!o.sheet.empty()) {
       for (size_t k = 0; k < sheetFrames.size(); ++k)
@@ -343,16 +393,43 @@ int main(int argc, char **argv) {
     } else if (!WritePng(FramePath(o.out, frame), rgb.data(), w, h, &error)) {
       std::fprintf(stderr, "vorlanix-capture: %s\n", error.c_str());
       failed = true;
+    } else {
+      ++written;
     }
   };
 
-  for (frame = 0; frame <= last && !failed; ++frame)
+  for (frame = 0; frame <= last && !failed && !endingSignal; ++frame)
     DrawCaptureFrame(frame, fps);
   CaptureFrameHook = nullptr;
 
+  if (endingSignal) {
+    if (ffmpeg) {
+      // The encoder is not left to finish a video nobody will keep.
+      kill(encoder.pid, SIGKILL);
+      FinishVideoEncoder(encoder, "ffmpeg", nullptr);
+      AbandonWholeFile(video);
+      EndBySignal(o.video + " is not written");
+    }
+    if (!o.sheet.empty())
+      EndBySignal(o.sheet + " is not written");
+    const auto name = [&](int64_t k) { return FramePath(o.out, k).substr(o.out.size() + 1); };
+    if (written == 0)
+      EndBySignal("no frame is written");
+    if (written == 1)
+      EndBySignal("1 frame is written, " + name(first));
+    EndBySignal(std::to_string(written) + " frames are written, " + name(first) + " to " +
+                name(first + written - 1));
+  }
+
   if (ffmpeg) {
     std::string why;
-    if (!FinishVideoEncoder(encoder, "ffmpeg", &why) || failed) {
+    const bool finished = FinishVideoEncoder(encoder, "ffmpeg", &why);
+    // A signal while ffmpeg finishes the video (Ctrl+C reaches it too) drops the video.
+    if (endingSignal) {
+      AbandonWholeFile(video);
+      EndBySignal(o.video + " is not written");
+    }
+    if (!finished || failed) {
       std::fprintf(stderr, "vorlanix-capture: %s; %s is not written\n",
                    why.empty() ? "ffmpeg stopped taking frames" : why.c_str(), o.video.c_str());
       AbandonWholeFile(video);

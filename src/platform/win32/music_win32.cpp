@@ -7,8 +7,10 @@
 #include "platform/music_clock.h"
 #include "platform/platform.h"
 #include "platform/platform_core.h"
+#include "platform/process_signals.h"
 #include "platform/soundtrack.h"
 #include "platform/win32/mp3_stream.h"
+#include "platform/win32/process_win32.h"
 #include "platform/win32/shared_audio.h"
 #include "platform/win32/win32.h"
 
@@ -27,7 +29,8 @@ constexpr char kMusicFile[] = "vorlanix.mp3";
 constexpr uint32_t kChunkSeconds = 1; // the music goes to the device in blocks of a second
 
 std::vector<uint8_t> samples; // the whole decoded music, taken at start-up, kept to the end
-enum class Output { None, SharedAudio, WaveOut };
+// Clock: no sound (the engine's server did not answer), the position follows the wall clock.
+enum class Output { None, SharedAudio, WaveOut, Clock };
 Output output = Output::None;
 bool waveOutOnly = false;
 std::vector<WAVEHDR> blocks;
@@ -135,9 +138,24 @@ void CloseDevice() {
 // Opens the sound output, silent: the shared audio engine for the default device, else
 // waveOut.
 bool OpenOutput(int32_t deviceIndex, uint32_t frequency) {
-  if (deviceIndex < 0 && !waveOutOnly && OpenSharedAudio(frequency)) {
-    output = Output::SharedAudio;
-    return true;
+  if (deviceIndex < 0 && !waveOutOnly) {
+    const SharedAudioOpen shared = OpenSharedAudio(frequency);
+    if (shared == SharedAudioOpen::Opened) {
+      output = Output::SharedAudio;
+      return true;
+    }
+    if (shared == SharedAudioOpen::NoAnswer) {
+      // An ending signal ends the run here, as a presented frame would.
+      if (EndSignalPending())
+        EndProcess(1);
+      // waveOut would wait on the same server: the show goes on without sound, by the clock.
+      std::fprintf(stderr, "the sound device did not answer within 3 s: the show runs on by the "
+                           "clock\r\n");
+      std::fflush(stderr);
+      output = Output::Clock;
+      waveClock.wallClock = true;
+      return true;
+    }
   }
   WAVEFORMATEX format = PcmFormat(frequency, 2);
   const UINT id = deviceIndex < 0 ? WAVE_MAPPER : static_cast<UINT>(deviceIndex);
@@ -203,16 +221,6 @@ bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm) {
   return !pcm->empty();
 }
 
-int64_t PerformanceMicros() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  const int64_t whole = now.QuadPart / frequency.QuadPart;
-  const int64_t rest = now.QuadPart % frequency.QuadPart;
-  return whole * 1000000 + rest * 1000000 / frequency.QuadPart;
-}
-
 void PreferWaveOut() {
   waveOutOnly = true;
 }
@@ -223,6 +231,8 @@ const char *MusicOutputName() {
     return "shared audio engine";
   case Output::WaveOut:
     return "waveOut";
+  case Output::Clock:
+    return "clock";
   default:
     return "none";
   }
@@ -290,6 +300,11 @@ bool PlayMusic() {
     playing = StartSharedAudio(samples.data(), samples.size());
     return playing;
   }
+  if (output == Output::Clock) {
+    MusicClockStart(waveClock, static_cast<uint64_t>(PerformanceMicros()));
+    playing = true;
+    return true;
+  }
   if (!device)
     return false;
   MusicClockStepStart(waveClock, waveStepBytes, samples.size(),
@@ -307,7 +322,8 @@ uint32_t GetMusicPosition() {
   if (output == Output::None || !playing)
     return static_cast<uint32_t>(waveClock.lastPosition);
   const uint64_t now = static_cast<uint64_t>(PerformanceMicros());
-  MusicClockStepReading(waveClock, DeviceMusicPosition(), now);
+  if (output == Output::WaveOut)
+    MusicClockStepReading(waveClock, DeviceMusicPosition(), now);
   return MusicClockPosition(waveClock, now);
 }
 

@@ -9,9 +9,6 @@
 // be read or decoded.
 bool DecodeMp3File(const char *path, uint32_t rate, std::vector<uint8_t> *pcm);
 
-// The performance counter in microseconds: the clock of the position's readings.
-int64_t PerformanceMicros();
-
 // The sound output's own position in bytes, 0 before playback: the shared engine's as last
 // read, or waveOutGetPosition's.
 uint64_t DeviceMusicPosition();
@@ -19,5 +16,6 @@ uint64_t DeviceMusicPosition();
 // Plays through waveOut even where the shared audio engine is there (for tests of that
 // output); called before StartMusic.
 void PreferWaveOut();
-// The output StartMusic opened: "shared audio engine", "waveOut" or "none".
+// The output StartMusic opened: "shared audio engine", "waveOut", "clock" (no sound: the
+// engine's server did not answer) or "none".
 const char *MusicOutputName();

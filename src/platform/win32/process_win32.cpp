@@ -2,6 +2,7 @@
 // the run's ending signals, and what must be in place before the first console line:
 // standard output in binary mode (the console lines carry their own CR LF, which text mode
 // would turn into CR CR LF) and the frame timer on the system's millisecond clock.
+#include "platform/win32/process_win32.h"
 #include "platform/frame_timer.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -22,7 +24,31 @@ uint32_t SystemMilliseconds() {
 }
 
 volatile LONG endRequested = 0;
+// Set while a message box waits: its own loop reads no ending signal, so the signal closes the
+// box, as its OK button would, and the run ends after it.
+volatile LONG boxShowing = 0;
 DWORD mainThread = 0;
+HANDLE endEvent = nullptr;
+constexpr int kBoxCloseTries = 300; // 10 ms apart
+
+BOOL CALLBACK CloseBox(HWND window, LPARAM) {
+  char name[16] = {};
+  // The class of dialog boxes, message boxes among them.
+  if (GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "#32770") == 0)
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// Closes the main thread's box until it has gone; one that will not go ends the process.
+void CloseShownBox() {
+  for (int i = 0; i < kBoxCloseTries; ++i) {
+    if (InterlockedCompareExchange(&boxShowing, 0, 0) == 0)
+      return;
+    EnumThreadWindows(mainThread, CloseBox, 0);
+    Sleep(10);
+  }
+  TerminateProcess(GetCurrentProcess(), 1);
+}
 
 // Runs on a thread of the system's. The run ends on the main thread at its next safe point
 // (the dialog's loop, the message pump, a presented frame), woken by a message if it waits.
@@ -33,7 +59,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   case CTRL_CLOSE_EVENT:
   case CTRL_SHUTDOWN_EVENT:
     InterlockedExchange(&endRequested, 1);
+    if (endEvent)
+      SetEvent(endEvent);
     PostThreadMessageA(mainThread, WM_NULL, 0, 0);
+    CloseShownBox();
     // After a close the system ends the process once this returns: give the main thread the
     // time it is allowed to end it itself, the display mode put back.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
@@ -57,7 +86,23 @@ const ProcessStart processStart;
 
 void InstallSignalHandlers() {
   mainThread = GetCurrentThreadId();
+  if (!endEvent)
+    endEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+HANDLE EndSignalEvent() {
+  return endEvent;
+}
+
+int64_t PerformanceMicros() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  const int64_t whole = now.QuadPart / frequency.QuadPart;
+  const int64_t rest = now.QuadPart % frequency.QuadPart;
+  return whole * 1000000 + rest * 1000000 / frequency.QuadPart;
 }
 
 bool EndSignalPending() {
@@ -68,7 +113,11 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   // Also on stderr, so that a run nobody watches still says why it stopped.
   std::fprintf(stderr, "%s\r\n", text);
   std::fflush(stderr);
+  std::fflush(stdout);
   // A run already told to end shows no box that would wait for a click.
+  if (EndSignalPending())
+    EndProcess(1);
+  InterlockedExchange(&boxShowing, 1);
   if (EndSignalPending())
     EndProcess(1);
   // Closing the demo window posts a quit message, and a queued quit message ends the box's own
@@ -78,4 +127,8 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   while (PeekMessageA(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
+  InterlockedExchange(&boxShowing, 0);
+  // Closed by an ending signal: the run ends as the signal asks, whatever follows the box.
+  if (EndSignalPending())
+    EndProcess(1);
 }

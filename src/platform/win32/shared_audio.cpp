@@ -1,6 +1,6 @@
 #include "platform/win32/shared_audio.h"
 #include "platform/music_clock.h"
-#include "platform/win32/music_win32.h"
+#include "platform/win32/process_win32.h"
 #include "platform/win32/win32.h"
 
 // The interface ids come from the system's headers; defined here, once.
@@ -9,13 +9,18 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 constexpr REFERENCE_TIME kQueued = 10000000; // 1 s, in the engine's 100 ns units
 constexpr DWORD kTopUpMillis = 5;
 constexpr DWORD kThreadEndMillis = 5000;
+// The engine's open is given as long as the Linux outputs are: a sound server that does not
+// answer (stopped, or hung) would hold it for good.
+constexpr DWORD kOpenMillis = 3000;
 
 enum class Command { None, Start, Stop };
 
@@ -98,15 +103,18 @@ bool OpenEngine() {
 }
 
 // Fills the free part of the engine's buffer with the next bytes of the music, silence after
-// its end.
-void TopUp() {
+// its end. A failure is the engine's answer that it cannot play on (a device removed answers
+// AUDCLNT_E_DEVICE_INVALIDATED, a stopped audio service AUDCLNT_E_SERVICE_NOT_RUNNING).
+HRESULT TopUp() {
   UINT32 padding = 0;
-  if (FAILED(client->GetCurrentPadding(&padding)) || padding >= bufferFrames)
-    return;
+  HRESULT result = client->GetCurrentPadding(&padding);
+  if (FAILED(result) || padding >= bufferFrames)
+    return result;
   const UINT32 frames = bufferFrames - padding;
   BYTE *data = nullptr;
-  if (FAILED(render->GetBuffer(frames, &data)))
-    return;
+  result = render->GetBuffer(frames, &data);
+  if (FAILED(result))
+    return result;
   const size_t bytes = size_t{frames} * 4;
   // Past the music's end the silence counts as handed over too: the position runs on through
   // it to the show's end.
@@ -115,20 +123,38 @@ void TopUp() {
   if (copied > 0)
     std::memcpy(data, music + handed, copied);
   std::memset(data + copied, 0, bytes - copied);
-  handed += bytes;
-  render->ReleaseBuffer(frames, 0);
+  result = render->ReleaseBuffer(frames, 0);
+  if (SUCCEEDED(result))
+    handed += bytes;
+  return result;
 }
 
-// Reports the position after a top-up (music_clock.h).
-void ReportPosition(uint64_t now) {
+// Reports the position after a top-up (music_clock.h); a failed read, like a failed top-up,
+// is an engine that cannot play on.
+HRESULT ReportPosition(uint64_t now) {
   UINT64 position = 0;
-  uint64_t engine = enginePosition;
-  if (SUCCEEDED(engineClock->GetPosition(&position, nullptr)))
-    engine = position * (uint64_t{rate} * 4) / clockFrequency;
+  const HRESULT result = engineClock->GetPosition(&position, nullptr);
+  if (FAILED(result))
+    return result;
+  const uint64_t engine = position * (uint64_t{rate} * 4) / clockFrequency;
   EnterCriticalSection(&clockLock);
   enginePosition = engine;
   MusicClockEngineReport(clock, engine, handed, now);
   LeaveCriticalSection(&clockLock);
+  return S_OK;
+}
+
+// The engine has stopped for good at `now`: the position runs on by the clock from what was
+// heard then, and the thread hands over nothing more. A device that comes back is not followed:
+// it would play seconds behind the picture.
+void LoseEngine(uint64_t now, HRESULT why) {
+  EnterCriticalSection(&clockLock);
+  MusicClockLose(clock, now);
+  LeaveCriticalSection(&clockLock);
+  std::fprintf(stderr,
+               "the sound device stopped (error 0x%08lX): the show runs on by the clock\r\n",
+               static_cast<unsigned long>(why));
+  std::fflush(stderr);
 }
 
 DWORD WINAPI AudioThread(void *) {
@@ -154,8 +180,14 @@ DWORD WINAPI AudioThread(void *) {
         }
       }
       if (playing) {
-        TopUp();
-        ReportPosition(PerformanceMicros());
+        HRESULT result = TopUp();
+        const uint64_t now = PerformanceMicros();
+        if (SUCCEEDED(result))
+          result = ReportPosition(now);
+        if (FAILED(result)) {
+          LoseEngine(now, result);
+          playing = false;
+        }
       }
     }
     if (playing)
@@ -175,9 +207,20 @@ bool Ask(Command what) {
   return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && succeeded;
 }
 
+// The thread is stuck in the engine: it is told to stop should it ever come out, and left with
+// its events, which it still uses; the process ends without it.
+void AbandonThread() {
+  command = Command::Stop;
+  SetEvent(wake);
+  CloseHandle(thread);
+  thread = nullptr;
+  wake = nullptr;
+  done = nullptr;
+}
+
 } // namespace
 
-bool OpenSharedAudio(uint32_t frequency) {
+SharedAudioOpen OpenSharedAudio(uint32_t frequency) {
   CloseSharedAudio();
   if (!clockLockReady) {
     InitializeCriticalSection(&clockLock);
@@ -195,20 +238,25 @@ bool OpenSharedAudio(uint32_t frequency) {
   thread = wake && done ? CreateThread(nullptr, 0, AudioThread, nullptr, 0, nullptr) : nullptr;
   if (!thread) {
     CloseSharedAudio();
-    return false;
+    return SharedAudioOpen::Absent;
   }
-  const HANDLE waits[] = {done, thread};
-  const bool opened =
-      WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && succeeded;
-  if (!opened)
+  HANDLE waits[] = {done, thread, EndSignalEvent()};
+  const DWORD count = waits[2] ? 3 : 2;
+  const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, kOpenMillis);
+  if (woken == WAIT_OBJECT_0 && succeeded)
+    return SharedAudioOpen::Opened;
+  if (woken == WAIT_OBJECT_0 || woken == WAIT_OBJECT_0 + 1) {
     CloseSharedAudio();
-  return opened;
+    return SharedAudioOpen::Absent;
+  }
+  AbandonThread();
+  return SharedAudioOpen::NoAnswer;
 }
 
-bool StartSharedAudio(const uint8_t *samples, size_t size) {
+bool StartSharedAudio(const uint8_t *pcm, size_t size) {
   if (!thread)
     return false;
-  music = samples;
+  music = pcm;
   musicSize = size;
   return Ask(Command::Start);
 }

@@ -13,13 +13,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens the default output for 16-bit stereo at `rate`, silent. False when the system has no
-// such engine or it takes neither that format nor a converted one.
-bool OpenSharedAudio(uint32_t rate);
+enum class SharedAudioOpen {
+  Opened,
+  Absent,   // the system has no such engine, or it takes neither the format nor a converted one
+  NoAnswer, // the engine did not open within 3 s, or an ending signal came first
+};
 
-// Queues the start of `samples` (kept by the caller until CloseSharedAudio) and starts
-// playback. False when the engine refuses.
-bool StartSharedAudio(const uint8_t *samples, size_t size);
+// Opens the default output for 16-bit stereo at `rate`, silent.
+SharedAudioOpen OpenSharedAudio(uint32_t rate);
+
+// Queues the start of `pcm` (kept by the caller until CloseSharedAudio) and starts playback.
+// False when the engine refuses.
+bool StartSharedAudio(const uint8_t *pcm, size_t size);
 
 // The position being heard now, in bytes of the music (0 before playback), never going back.
 uint32_t SharedAudioPosition();
