@@ -24,12 +24,21 @@ uint32_t SystemMilliseconds() {
 }
 
 volatile LONG endRequested = 0;
-// Set while a message box waits: its own loop reads no ending signal, so the signal closes the
-// box, as its OK button would, and the run ends after it.
+// Set while a message box waits. Its own loop reads no ending signal, but it dispatches the
+// main thread's timers: a timer ends the run from there as soon as a signal has come. Should
+// that timer not run, the signal closes the box, as its OK button would, and the run ends after
+// it (slower: Wine on an X server without a window manager waits 2 s for a closed window).
 volatile LONG boxShowing = 0;
 DWORD mainThread = 0;
 HANDLE endEvent = nullptr;
+constexpr UINT kBoxTimerMillis = 20;
+constexpr int kBoxTimerTries = 50;  // 10 ms apart: the time the timer is given
 constexpr int kBoxCloseTries = 300; // 10 ms apart
+
+VOID CALLBACK EndAtSignal(HWND, UINT, UINT_PTR, DWORD) {
+  if (endRequested != 0)
+    EndProcess(1);
+}
 
 BOOL CALLBACK CloseBox(HWND window, LPARAM) {
   char name[16] = {};
@@ -41,10 +50,11 @@ BOOL CALLBACK CloseBox(HWND window, LPARAM) {
 
 // Closes the main thread's box until it has gone; one that will not go ends the process.
 void CloseShownBox() {
-  for (int i = 0; i < kBoxCloseTries; ++i) {
+  for (int i = 0; i < kBoxTimerTries + kBoxCloseTries; ++i) {
     if (InterlockedCompareExchange(&boxShowing, 0, 0) == 0)
       return;
-    EnumThreadWindows(mainThread, CloseBox, 0);
+    if (i >= kBoxTimerTries)
+      EnumThreadWindows(mainThread, CloseBox, 0);
     Sleep(10);
   }
   TerminateProcess(GetCurrentProcess(), 1);
@@ -126,7 +136,10 @@ void ShowMessageBox(const char *text, const char *caption, MessageBoxIcon icon) 
   MSG pending;
   while (PeekMessageA(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
+  const UINT_PTR timer = SetTimer(nullptr, 0, kBoxTimerMillis, EndAtSignal);
   MessageBoxA(nullptr, text, caption, icon == MessageBoxIcon::Error ? MB_ICONERROR : 0);
+  if (timer)
+    KillTimer(nullptr, timer);
   InterlockedExchange(&boxShowing, 0);
   // Closed by an ending signal: the run ends as the signal asks, whatever follows the box.
   if (EndSignalPending())
