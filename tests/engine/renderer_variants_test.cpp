@@ -181,4 +181,57 @@ TEST_F(VariantsTest, WireSkipsInvisibleAndAdditiveObjects) {
   EXPECT_EQ(GlCountOf("glRotatef"), 0u);
 }
 
+// Each object's wide lines go in one block and its thin ones in a second; the blending is set
+// once. A face outside the vertex array is left out of both blocks, and an object with no face
+// in range draws nothing and changes no state: a wire with nothing to draw leaves it all alone.
+TEST_F(VariantsTest, WireDrawsTwoBlocksAnObjectAndSetsTheBlendingOnce) {
+  Scene scene = SmallScene(3);
+  for (size_t k = 0; k < 3; ++k)
+    for (Vec3 &v : *scene.objects[k].vertices)
+      v.x += 100.0f * k;
+  (*scene.objects[0].faces)[0].c = 6; // object 0: only its second face is in range
+  for (Face &face : *scene.objects[1].faces)
+    face.a = -1; // object 1: nothing in range
+  ClearBeforeDraw = false;
+  DrawSceneWire(scene, 0);
+  SceneObject drawn0 = scene.objects[0];
+  drawn0.faces = MakeSharedArray<Face>(1);
+  (*drawn0.faces)[0] = (*scene.objects[0].faces)[1];
+  std::vector<std::string> expected = WireLines(drawn0);
+  for (const std::string &line : WireLines(scene.objects[2]))
+    expected.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DrawnLines(), expected);
+  EXPECT_EQ(GlCallTexts({"glBegin", "glEnd", "glLineWidth", "glColor3f", "glEnable", "glDisable",
+                         "glBlendFunc"}),
+            (std::vector<std::string>{"glEnable(3553)", // the camera's
+                                      "glDisable(3553)",
+                                      "glEnable(3042)",
+                                      "glBlendFunc(1, 1)",
+                                      "glLineWidth(2)",
+                                      "glColor3f(0.1, 0.1, 0.1)",
+                                      "glBegin(1)",
+                                      "glEnd()",
+                                      "glLineWidth(1)",
+                                      "glColor3f(0.1, 0.1, 0.4)",
+                                      "glBegin(1)",
+                                      "glEnd()",
+                                      "glLineWidth(2)",
+                                      "glColor3f(0.1, 0.1, 0.1)",
+                                      "glBegin(1)",
+                                      "glEnd()",
+                                      "glLineWidth(1)",
+                                      "glColor3f(0.1, 0.1, 0.4)",
+                                      "glBegin(1)",
+                                      "glEnd()"}));
+
+  GlRecorderClear();
+  scene.objects[0].visible = false;
+  scene.objects[2].visible = false;
+  DrawSceneWire(scene, 0);
+  EXPECT_EQ(
+      GlCallTexts({"glBegin", "glLineWidth", "glColor3f", "glEnable", "glDisable", "glBlendFunc"}),
+      std::vector<std::string>{"glEnable(3553)"}); // only the camera's
+}
+
 } // namespace

@@ -333,7 +333,8 @@ TEST_F(DrawSceneTest, SharedShorterArraysDropOnlyTheFacesThatReachPastThem) {
   EXPECT_EQ(GlCountOf("glBegin"), 1u);
   GlRecorderClear();
   DrawSceneWire(scene, 0);
-  EXPECT_EQ(GlCountOf("glBegin"), 4u);
+  EXPECT_EQ(GlCountOf("glBegin"), 2u);     // a wide and a thin block
+  EXPECT_EQ(GlCountOf("glVertex3f"), 24u); // each with both faces' three edges
   GlRecorderClear();
   scene.objects[0].vertices = nullptr;
   DrawScene(scene, 0);
