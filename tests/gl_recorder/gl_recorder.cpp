@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 namespace {
 
 constexpr size_t kMaxStack = 32;
 constexpr size_t kMaxCaps = 64;
+constexpr size_t kMaxAttribStack = 16; // as deep as GL itself guarantees
 
 struct MatrixStack {
   GlMatrix m[kMaxStack];
@@ -27,6 +29,15 @@ struct Recorder {
   bool capOn[kMaxCaps] = {};
   size_t capCount = 0;
   MatrixStack modelview, projection, texture;
+  // glPushAttrib: the whole state model but the texture names, whatever the mask.
+  struct Attributes {
+    GlRecorderState state;
+    GLenum caps[kMaxCaps] = {};
+    bool capOn[kMaxCaps] = {};
+    size_t capCount = 0;
+  };
+  Attributes attributes[kMaxAttribStack];
+  size_t attribDepth = 0;
 };
 
 Recorder rec;
@@ -224,6 +235,7 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 void ResetState() {
   rec.state = GlRecorderState{};
   rec.capCount = 0;
+  rec.attribDepth = 0;
   SetCap(GL_DITHER, true);
   for (MatrixStack *s : {&rec.modelview, &rec.projection, &rec.texture}) {
     s->depth = 1;
@@ -554,6 +566,28 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   Record("glFrustum", {l, r, b, t, n, f});
   MultTop(Frustum(l, r, b, t, n, f));
+}
+void glPushAttrib(GLbitfield mask) {
+  Record("glPushAttrib", {double(mask)});
+  if (rec.attribDepth == kMaxAttribStack)
+    return;
+  Recorder::Attributes &a = rec.attributes[rec.attribDepth++];
+  a.state = rec.state;
+  std::copy(std::begin(rec.caps), std::end(rec.caps), std::begin(a.caps));
+  std::copy(std::begin(rec.capOn), std::end(rec.capOn), std::begin(a.capOn));
+  a.capCount = rec.capCount;
+}
+void glPopAttrib(void) {
+  Record("glPopAttrib", {});
+  if (rec.attribDepth == 0)
+    return;
+  const Recorder::Attributes &a = rec.attributes[--rec.attribDepth];
+  const GLuint nextTextureName = rec.state.nextTextureName;
+  rec.state = a.state;
+  rec.state.nextTextureName = nextTextureName;
+  std::copy(std::begin(a.caps), std::end(a.caps), std::begin(rec.caps));
+  std::copy(std::begin(a.capOn), std::end(a.capOn), std::begin(rec.capOn));
+  rec.capCount = a.capCount;
 }
 void glPushMatrix(void) {
   Record("glPushMatrix", {});
