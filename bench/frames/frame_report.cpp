@@ -67,9 +67,10 @@ double Percentile(std::vector<double> v, double p) {
 bool ReadRun(const char *clockFile, const char *rssFile, size_t showFrames, Run &run) {
   std::ifstream in(clockFile);
   std::vector<double> cpuMs;
-  long long cpu = 0, wall = 0;
-  while (in >> cpu >> wall)
-    cpuMs.push_back(double(cpu) / 1e6);
+  std::string clockLine;
+  while (std::getline(in, clockLine)) // CPU ns, wall ns, page faults: the CPU time is used
+    if (!clockLine.empty())
+      cpuMs.push_back(std::atof(clockLine.c_str()) / 1e6);
   if (cpuMs.size() < showFrames + 1) {
     std::fprintf(stderr, "%s: %zu frames, fewer than the show's %zu and one loading frame\n",
                  clockFile, cpuMs.size(), showFrames);

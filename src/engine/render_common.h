@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Segment index and parameter of the draw in progress, set by SetupCamera.
 extern int32_t CameraSegment;
@@ -39,3 +40,21 @@ void ApplyTextureRotation(const SceneObject &object);
 // Matrix resets, position track, camera projection and GlobalScale for one object; leaves the
 // model-view matrix current.
 void PlaceObject(const Scene &scene, const SceneObject &object);
+
+// An object's faces as arrays for one glDrawArrays(GL_TRIANGLES): three corners a face, each
+// face's corners in the order b, c, a. Mesa draws a polygon a, b, c as the triangle b, c, a, so
+// the pixels are those of one polygon a face, at a fraction of the cost. Room for the largest
+// object is taken while loading (ReserveTriangleArrays), so that drawing allocates nothing.
+struct TriangleArrays {
+  std::vector<float> positions; // 3 a corner
+  std::vector<float> colours;   // 3 a corner, when the renderer gives each corner its colour
+  std::vector<float> texCoords; // 2 a corner
+  size_t corners = 0;
+};
+extern TriangleArrays ObjectTriangles;
+// Takes room for the scene's largest object.
+void ReserveTriangleArrays(const Scene &scene);
+// Sets the arrays' size for `faces` faces; the renderer fills them and sets `corners`.
+void SizeTriangleArrays(size_t faces, bool withColours);
+// Draws the corners filled in; without colours, every corner takes the current colour.
+void DrawTriangleArrays(bool withColours);
