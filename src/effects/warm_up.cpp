@@ -5,6 +5,7 @@
 #include "effects/effects.h"
 
 #include "assets/demo_assets.h"
+#include "effects/effect_util.h"
 #include "engine/engine.h"
 
 #include <GL/gl.h>
@@ -34,22 +35,6 @@ Scene OneFace(bool additive, bool turned) {
   if (!scene.materials.empty())
     scene.materials[0].additive = additive ? 1.0f : 0.0f;
   return scene;
-}
-
-// The parts' flare quad: texture coordinates and 3D vertices, in the current colour.
-void FlareQuad() {
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, DemoAssets.FlareTexture);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex3f(-1, 0, 1);
-  glTexCoord2f(0, 1);
-  glVertex3f(-1, 0, -1);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, 0, -1);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 0, 1);
-  glEnd();
 }
 
 void Added() {
@@ -106,7 +91,9 @@ void WarmUpParts() {
       DrawSingleObjectFlipped(OneFace(false, turned), 0, 0, 1, 1, 1, 1);
     }
     DrawSceneWire(OneFace(false, false), 0);
-    FlareQuad();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, DemoAssets.FlareTexture);
+    effects::FlareQuad(-1, 1, 1, -1);
   }
   glDisable(GL_CULL_FACE);
 

@@ -179,32 +179,30 @@ void ReserveTriangleArrays(const Scene &scene) {
   for (const SceneObject &object : scene.objects)
     faces = std::max(faces, UsableFaceCount(object));
   ObjectTriangles.positions.reserve(faces * 9);
-  ObjectTriangles.colours.reserve(faces * 9);
+  ObjectTriangles.colours.reserve(faces * 12);
   ObjectTriangles.texCoords.reserve(faces * 6);
 }
 
-void SizeTriangleArrays(size_t faces, bool withColours) {
+void SizeTriangleArrays(size_t faces, int colourSize) {
   ObjectTriangles.positions.resize(faces * 9);
-  ObjectTriangles.colours.resize(withColours ? faces * 9 : 0);
+  ObjectTriangles.colours.resize(faces * 3 * size_t(colourSize));
   ObjectTriangles.texCoords.resize(faces * 6);
   ObjectTriangles.corners = 0;
+  ObjectTriangles.colourSize = colourSize;
 }
 
-void DrawTriangleArrays(bool withColours) {
+void DrawTriangleArrays() {
   const TriangleArrays &t = ObjectTriangles;
   if (t.corners == 0)
     return;
   glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, t.positions.data());
+  glColorPointer(t.colourSize, GL_FLOAT, 0, t.colours.data());
   glTexCoordPointer(2, GL_FLOAT, 0, t.texCoords.data());
-  if (withColours) {
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, 0, t.colours.data());
-  }
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(t.corners));
-  if (withColours)
-    glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }

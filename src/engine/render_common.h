@@ -47,14 +47,16 @@ void PlaceObject(const Scene &scene, const SceneObject &object);
 // object is taken while loading (ReserveTriangleArrays), so that drawing allocates nothing.
 struct TriangleArrays {
   std::vector<float> positions; // 3 a corner
-  std::vector<float> colours;   // 3 a corner, when the renderer gives each corner its colour
+  std::vector<float> colours;   // colourSize a corner: 3 (RGB) or 4 (RGBA)
   std::vector<float> texCoords; // 2 a corner
   size_t corners = 0;
+  int colourSize = 3;
 };
 extern TriangleArrays ObjectTriangles;
 // Takes room for the scene's largest object.
 void ReserveTriangleArrays(const Scene &scene);
-// Sets the arrays' size for `faces` faces; the renderer fills them and sets `corners`.
-void SizeTriangleArrays(size_t faces, bool withColours);
-// Draws the corners filled in; without colours, every corner takes the current colour.
-void DrawTriangleArrays(bool withColours);
+// Sets the arrays' size for `faces` faces with `colourSize` colour components a corner; the
+// renderer fills them and counts the `corners`.
+void SizeTriangleArrays(size_t faces, int colourSize);
+// Draws the corners filled in.
+void DrawTriangleArrays();

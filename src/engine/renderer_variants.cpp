@@ -40,23 +40,36 @@ void DrawOneObject(const Scene &scene, float time, int32_t objectIndex, float al
   const TexCoord *texCoords = object.texCoords->data();
   const Face *faces = object.faces->data();
   const Vec3 color = object.useEngineColor ? ColorOffset : Vec3{red, green, blue};
+  SizeTriangleArrays(faceCount, 4);
+  float *position = ObjectTriangles.positions.data();
+  float *colour = ObjectTriangles.colours.data();
+  float *texCoord = ObjectTriangles.texCoords.data();
   for (size_t f = 0; f < faceCount; ++f) {
     const Face &face = faces[f];
     if (!FaceInRange(face, limit))
       continue;
-    glBegin(GL_POLYGON);
-    for (int32_t index : {face.a, face.b, face.c}) {
+    // Corners b, c, a, as DrawScene draws them.
+    for (int32_t index : {face.b, face.c, face.a}) {
       const TexCoord &tc = texCoords[index];
       const Vec3 &v = vertices[index];
-      glColor4f(color.x, color.y, color.z, alpha);
-      if (mapping == TexMapping::Mirrored)
-        glTexCoord2f(1.0f - tc.u * uScale, 1.0f - tc.v * vScale);
-      else
-        glTexCoord2f(tc.u, tc.v);
-      glVertex3f(v.x, v.y, v.z);
+      *colour++ = color.x;
+      *colour++ = color.y;
+      *colour++ = color.z;
+      *colour++ = alpha;
+      if (mapping == TexMapping::Mirrored) {
+        *texCoord++ = 1.0f - tc.u * uScale;
+        *texCoord++ = 1.0f - tc.v * vScale;
+      } else {
+        *texCoord++ = tc.u;
+        *texCoord++ = tc.v;
+      }
+      *position++ = v.x;
+      *position++ = v.y;
+      *position++ = v.z;
     }
-    glEnd();
+    ObjectTriangles.corners += 3;
   }
+  DrawTriangleArrays();
 }
 
 // The first face from `from` on whose indices are all inside the vertex array, or faceCount.

@@ -50,7 +50,7 @@ void DrawScene(const Scene &scene, float time) {
     const Vec3 *colors = object.colors->data();
     const Face *faces = object.faces->data();
     const Vec3 offset = ColorOffset;
-    SizeTriangleArrays(faceCount, true);
+    SizeTriangleArrays(faceCount, 3);
     float *position = ObjectTriangles.positions.data();
     float *colour = ObjectTriangles.colours.data();
     float *texCoord = ObjectTriangles.texCoords.data();
@@ -74,6 +74,6 @@ void DrawScene(const Scene &scene, float time) {
       }
       ObjectTriangles.corners += 3;
     }
-    DrawTriangleArrays(true);
+    DrawTriangleArrays();
   }
 }
