@@ -1,8 +1,9 @@
 // Loaded into vorlanix-capture with LD_PRELOAD by bench/frames/run.sh: every glFinish, which the
 // capture calls once for each frame it presents (the loading display's and the show's), writes
-// the process's CPU time and the wall clock at its return to the file VX_FRAME_CLOCK names, one
-// line each, in nanoseconds, followed by the page faults so far. The process's CPU time counts Mesa's rendering threads too.
-// Any build of the capture can be measured so, without building anything into it.
+// the process's CPU time and the wall clock at its return, in nanoseconds, and the page faults
+// so far to the file VX_FRAME_CLOCK names, one line each. The process's CPU time counts Mesa's
+// rendering threads too. Any build of the capture can be measured so, without building anything
+// into it.
 #include <GL/gl.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -39,10 +40,10 @@ extern "C" void glFinish() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   char line[96];
-  const int n = std::snprintf(line, sizeof line, "%lld %lld %ld\n",
-                              static_cast<long long>(Nanoseconds(CLOCK_PROCESS_CPUTIME_ID)),
-                              static_cast<long long>(Nanoseconds(CLOCK_MONOTONIC)),
-                              usage.ru_minflt);
+  const int n =
+      std::snprintf(line, sizeof line, "%lld %lld %ld\n",
+                    static_cast<long long>(Nanoseconds(CLOCK_PROCESS_CPUTIME_ID)),
+                    static_cast<long long>(Nanoseconds(CLOCK_MONOTONIC)), usage.ru_minflt);
   if (n > 0 && write(out, line, size_t(n)) != n) {
     close(out);
     out = -1;
