@@ -2,6 +2,7 @@
 
 #include "archive/zfs.h"
 #include "assets/demo_assets.h"
+#include "effects/effects.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,7 @@ bool LoadShow(const ShowLoading &how, std::string *fault) {
   // run here, before anything plays.
   if (!CheckDemoAssets(fault))
     return false;
+  WarmUpParts();
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

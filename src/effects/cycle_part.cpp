@@ -87,16 +87,7 @@ void CyclePart() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, DemoAssets.FlareTexture);
   glColor3f(1, 1, 1);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex3f(-10, 0, 42);
-  glTexCoord2f(0, 1);
-  glVertex3f(-10, 0, 24);
-  glTexCoord2f(1, 1);
-  glVertex3f(8, 0, 24);
-  glTexCoord2f(1, 0);
-  glVertex3f(8, 0, 42);
-  glEnd();
+  effects::FlareQuad(-10, 8, 42, 24);
 
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

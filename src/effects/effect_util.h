@@ -41,6 +41,10 @@ inline SceneMaterial *MaterialAt(Scene &scene, int32_t index) {
   return &scene.materials[index];
 }
 
+// A flare: the bound texture on the quad from (left, 0, top) to (right, 0, bottom) in the plane
+// y = 0, in the current colour.
+void FlareQuad(float left, float right, float top, float bottom);
+
 // Projection, model-view and texture matrices to the identity, in that order, leaving the
 // texture matrix current: flat quads then take normalised device coordinates.
 void ResetMatrices();

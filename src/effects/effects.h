@@ -21,6 +21,11 @@ void MirrorPart();
 void GhostPart();
 void EndPart();
 
+// Draws once, while loading, with every combination of render state the parts use, so that the
+// renderer has its code for each before the show; GL state and engine settings are left as
+// they were, the picture is not (the show's first frame clears it).
+void WarmUpParts();
+
 void LogoOverlay(float brightness);
 void CaptionOverlay(int32_t index);
 void DrawPictureLeft(int32_t index, float dx, float dy);

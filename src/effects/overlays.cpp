@@ -22,6 +22,19 @@ void ResetMatrices() {
   glLoadIdentity();
 }
 
+void FlareQuad(float left, float right, float top, float bottom) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex3f(left, 0, top);
+  glTexCoord2f(0, 1);
+  glVertex3f(left, 0, bottom);
+  glTexCoord2f(1, 1);
+  glVertex3f(right, 0, bottom);
+  glTexCoord2f(1, 0);
+  glVertex3f(right, 0, top);
+  glEnd();
+}
+
 } // namespace effects
 
 namespace {

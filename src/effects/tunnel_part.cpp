@@ -33,16 +33,7 @@ void TunnelPart() {
     const float heading = FlareHeading();
     glTranslatef(flare.x, flare.y, flare.z);
     glRotatef(heading, 0, 0, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-20, 0, 20);
-    glTexCoord2f(0, 1);
-    glVertex3f(-20, 0, -20);
-    glTexCoord2f(1, 1);
-    glVertex3f(20, 0, -20);
-    glTexCoord2f(1, 0);
-    glVertex3f(20, 0, 20);
-    glEnd();
+    effects::FlareQuad(-20, 20, 20, -20);
   }
   glPopMatrix();
   glDisable(GL_BLEND);

@@ -53,7 +53,7 @@ bool LoadScene(Scene &scene, std::string_view name, std::string *error = nullptr
 void LoadTexture(std::string_view name, TextureId &id);
 void LoadTextureSized(std::string_view name, int32_t width, int32_t height, TextureId &id);
 void LoadSceneTextures(Scene &scene);
-// The shared upload sequence (generate, bind, filters, level 0, mipmaps), also used by the
+// The shared upload sequence (generate, bind, filters, every level once), also used by the
 // driver for the logo it keeps in memory. pixels holds width*height*3 bytes.
 void UploadTexture(const uint8_t *pixels, int32_t width, int32_t height, TextureId &id);
 

@@ -171,3 +171,38 @@ void PlaceObject(const Scene &scene, const SceneObject &object) {
   glMatrixMode(GL_MODELVIEW);
   glScalef(GlobalScale.x, GlobalScale.y, GlobalScale.z);
 }
+
+TriangleArrays ObjectTriangles;
+
+void ReserveTriangleArrays(const Scene &scene) {
+  size_t faces = 0;
+  for (const SceneObject &object : scene.objects)
+    faces = std::max(faces, UsableFaceCount(object));
+  ObjectTriangles.positions.reserve(faces * 9);
+  ObjectTriangles.colours.reserve(faces * 12);
+  ObjectTriangles.texCoords.reserve(faces * 6);
+}
+
+void SizeTriangleArrays(size_t faces, int colourSize) {
+  ObjectTriangles.positions.resize(faces * 9);
+  ObjectTriangles.colours.resize(faces * 3 * size_t(colourSize));
+  ObjectTriangles.texCoords.resize(faces * 6);
+  ObjectTriangles.corners = 0;
+  ObjectTriangles.colourSize = colourSize;
+}
+
+void DrawTriangleArrays() {
+  const TriangleArrays &t = ObjectTriangles;
+  if (t.corners == 0)
+    return;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, t.positions.data());
+  glColorPointer(t.colourSize, GL_FLOAT, 0, t.colours.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, t.texCoords.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(t.corners));
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Segment index and parameter of the draw in progress, set by SetupCamera.
 extern int32_t CameraSegment;
@@ -39,3 +40,23 @@ void ApplyTextureRotation(const SceneObject &object);
 // Matrix resets, position track, camera projection and GlobalScale for one object; leaves the
 // model-view matrix current.
 void PlaceObject(const Scene &scene, const SceneObject &object);
+
+// An object's faces as arrays for one glDrawArrays(GL_TRIANGLES): three corners a face, each
+// face's corners in the order b, c, a. Mesa draws a polygon a, b, c as the triangle b, c, a, so
+// the pixels are those of one polygon a face, at a fraction of the cost. Room for the largest
+// object is taken while loading (ReserveTriangleArrays), so that drawing allocates nothing.
+struct TriangleArrays {
+  std::vector<float> positions; // 3 a corner
+  std::vector<float> colours;   // colourSize a corner: 3 (RGB) or 4 (RGBA)
+  std::vector<float> texCoords; // 2 a corner
+  size_t corners = 0;
+  int colourSize = 3;
+};
+extern TriangleArrays ObjectTriangles;
+// Takes room for the scene's largest object.
+void ReserveTriangleArrays(const Scene &scene);
+// Sets the arrays' size for `faces` faces with `colourSize` colour components a corner; the
+// renderer fills them and counts the `corners`.
+void SizeTriangleArrays(size_t faces, int colourSize);
+// Draws the corners filled in.
+void DrawTriangleArrays();

@@ -40,30 +40,56 @@ void DrawOneObject(const Scene &scene, float time, int32_t objectIndex, float al
   const TexCoord *texCoords = object.texCoords->data();
   const Face *faces = object.faces->data();
   const Vec3 color = object.useEngineColor ? ColorOffset : Vec3{red, green, blue};
+  SizeTriangleArrays(faceCount, 4);
+  float *position = ObjectTriangles.positions.data();
+  float *colour = ObjectTriangles.colours.data();
+  float *texCoord = ObjectTriangles.texCoords.data();
   for (size_t f = 0; f < faceCount; ++f) {
     const Face &face = faces[f];
     if (!FaceInRange(face, limit))
       continue;
-    glBegin(GL_POLYGON);
-    for (int32_t index : {face.a, face.b, face.c}) {
+    // Corners b, c, a, as DrawScene draws them.
+    for (int32_t index : {face.b, face.c, face.a}) {
       const TexCoord &tc = texCoords[index];
       const Vec3 &v = vertices[index];
-      glColor4f(color.x, color.y, color.z, alpha);
-      if (mapping == TexMapping::Mirrored)
-        glTexCoord2f(1.0f - tc.u * uScale, 1.0f - tc.v * vScale);
-      else
-        glTexCoord2f(tc.u, tc.v);
-      glVertex3f(v.x, v.y, v.z);
+      *colour++ = color.x;
+      *colour++ = color.y;
+      *colour++ = color.z;
+      *colour++ = alpha;
+      if (mapping == TexMapping::Mirrored) {
+        *texCoord++ = 1.0f - tc.u * uScale;
+        *texCoord++ = 1.0f - tc.v * vScale;
+      } else {
+        *texCoord++ = tc.u;
+        *texCoord++ = tc.v;
+      }
+      *position++ = v.x;
+      *position++ = v.y;
+      *position++ = v.z;
     }
-    glEnd();
+    ObjectTriangles.corners += 3;
   }
+  DrawTriangleArrays();
 }
 
-void WireEdges(const Vec3 *vertices, const Face &face) {
+// The first face from `from` on whose indices are all inside the vertex array, or faceCount.
+size_t NextWireFace(const Face *faces, size_t from, size_t faceCount, size_t limit) {
+  while (from < faceCount && !FaceInRange(faces[from], limit))
+    ++from;
+  return from;
+}
+
+// The three edges of each face in range from `first` on, in one GL_LINES block at the current
+// width and colour (`first` is in range).
+void WireEdges(const Vec3 *vertices, const Face *faces, size_t first, size_t faceCount,
+               size_t limit) {
   glBegin(GL_LINES);
-  for (int32_t index : {face.a, face.b, face.b, face.c, face.a, face.c}) {
-    const Vec3 &v = vertices[index];
-    glVertex3f(v.x, v.y, v.z);
+  for (size_t f = first; f < faceCount; f = NextWireFace(faces, f + 1, faceCount, limit)) {
+    const Face &face = faces[f];
+    for (int32_t index : {face.a, face.b, face.b, face.c, face.a, face.c}) {
+      const Vec3 &v = vertices[index];
+      glVertex3f(v.x, v.y, v.z);
+    }
   }
   glEnd();
 }
@@ -87,6 +113,7 @@ void DrawSceneWire(const Scene &scene, float time) {
     return;
   ClearAndSetupCamera(scene, time);
 
+  bool blendingSet = false;
   const int32_t objectCount = UsableObjectCount(scene);
   for (int32_t i = 0; i < objectCount; ++i) {
     const SceneObject &object = scene.objects[static_cast<size_t>(i)];
@@ -103,20 +130,25 @@ void DrawSceneWire(const Scene &scene, float time) {
       continue;
     const Vec3 *vertices = object.vertices->data();
     const Face *faces = object.faces->data();
-    for (size_t f = 0; f < faceCount; ++f) {
-      const Face &face = faces[f];
-      if (!FaceInRange(face, limit))
-        continue;
-      // Every edge twice, both added: a wide dim grey line under a thin bluish one.
+    const size_t first = NextWireFace(faces, 0, faceCount, limit);
+    if (first == faceCount)
+      continue;
+    // Every edge twice, both added: a wide dim grey line under a thin bluish one. Added without
+    // depth writes, as the parts draw it, the picture is the same in any order: each object's
+    // wide lines go in one block and its thin ones in a second. The blending is set once, before
+    // the first line, so a wire with nothing to draw leaves the state alone; the thin width and
+    // colour stay behind.
+    if (!blendingSet) {
       glDisable(GL_TEXTURE_2D);
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE, GL_ONE);
-      glLineWidth(2.0f);
-      glColor3f(0.1f, 0.1f, 0.1f);
-      WireEdges(vertices, face);
-      glLineWidth(1.0f);
-      glColor3f(0.1f, 0.1f, 0.4f);
-      WireEdges(vertices, face);
+      blendingSet = true;
     }
+    glLineWidth(2.0f);
+    glColor3f(0.1f, 0.1f, 0.1f);
+    WireEdges(vertices, faces, first, faceCount, limit);
+    glLineWidth(1.0f);
+    glColor3f(0.1f, 0.1f, 0.4f);
+    WireEdges(vertices, faces, first, faceCount, limit);
   }
 }

@@ -2,6 +2,7 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/load_memory.h"
+#include "engine/render_common.h"
 
 #include <cstring>
 #include <string>
@@ -262,8 +263,10 @@ bool LoadScene(Scene &scene, std::string_view name, std::string *error) {
     else
       fault = in.fault;
   }
-  if (fault.empty())
+  if (fault.empty()) {
+    ReserveTriangleArrays(scene);
     return true;
+  }
   if (error)
     *error = std::string(name) + ": " + fault;
   return false;

@@ -50,21 +50,30 @@ void DrawScene(const Scene &scene, float time) {
     const Vec3 *colors = object.colors->data();
     const Face *faces = object.faces->data();
     const Vec3 offset = ColorOffset;
+    SizeTriangleArrays(faceCount, 3);
+    float *position = ObjectTriangles.positions.data();
+    float *colour = ObjectTriangles.colours.data();
+    float *texCoord = ObjectTriangles.texCoords.data();
     for (size_t f = 0; f < faceCount; ++f) {
       const Face &face = faces[f];
       if (!FaceInRange(face, limit))
         continue;
-      glBegin(GL_POLYGON);
-      for (int32_t index : {face.a, face.b, face.c}) {
+      for (int32_t index : {face.b, face.c, face.a}) {
         const Vec3 &c = colors[index];
         const TexCoord &tc = texCoords[index];
         const Vec3 &v = vertices[index];
         // No clamping: OpenGL clamps colours to 0..1 itself.
-        glColor3f(c.x + offset.x, c.y + offset.y, c.z + offset.z);
-        glTexCoord2f(tc.u * uScale, 1.0f - tc.v * vScale);
-        glVertex3f(v.x, v.y, v.z);
+        *colour++ = c.x + offset.x;
+        *colour++ = c.y + offset.y;
+        *colour++ = c.z + offset.z;
+        *texCoord++ = tc.u * uScale;
+        *texCoord++ = 1.0f - tc.v * vScale;
+        *position++ = v.x;
+        *position++ = v.y;
+        *position++ = v.z;
       }
-      glEnd();
+      ObjectTriangles.corners += 3;
     }
+    DrawTriangleArrays();
   }
 }

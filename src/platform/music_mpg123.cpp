@@ -68,6 +68,13 @@ bool DecodeMusicFile(uint32_t frequency) {
   const int fd = OpenMusicFile();
   bool good = fd >= 0 && mpg123_open_fd(decoder, fd) == MPG123_OK;
   uint8_t block[65536];
+  // The length is known once every frame header has been read (a header could claim any
+  // length); one block more, as the decoder's count may come out a little short.
+  if (good && mpg123_scan(decoder) == MPG123_OK) {
+    const off_t frames = mpg123_length(decoder);
+    if (frames > 0)
+      ReserveSoundtrack(samples, uint64_t(frames) * 4 + sizeof block);
+  }
   while (good) {
     size_t done = 0;
     const int result = mpg123_read(decoder, block, sizeof block, &done);

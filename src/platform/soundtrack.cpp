@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+void ReserveSoundtrack(std::vector<uint8_t> &samples, uint64_t expected, size_t limit) {
+  samples.reserve(static_cast<size_t>(std::min<uint64_t>(expected, limit)));
+}
+
 void AppendSoundtrack(std::vector<uint8_t> &samples, const uint8_t *bytes, size_t count,
                       size_t limit) {
   if (samples.size() >= limit)

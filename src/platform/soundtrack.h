@@ -9,6 +9,11 @@
 // The position is an unsigned 32-bit count of bytes: nothing beyond this can be reached.
 constexpr size_t kSoundtrackLimitBytes = 0xFFFFFFF0u;
 
+// Takes room for the `expected` bytes the decoder says the file holds (at most `limit`), so that
+// appending never moves the samples decoded so far. A wrong guess costs only time.
+void ReserveSoundtrack(std::vector<uint8_t> &samples, uint64_t expected,
+                       size_t limit = kSoundtrackLimitBytes);
+
 // Appends decoded bytes to the soundtrack; what would pass `limit` is dropped.
 void AppendSoundtrack(std::vector<uint8_t> &samples, const uint8_t *bytes, size_t count,
                       size_t limit = kSoundtrackLimitBytes);

@@ -245,10 +245,10 @@ TEST_F(DemoAssetsTest, TexturesAreSharedAndCreatedInLoadingOrder) {
   EXPECT_EQ(a.CycleKeys[3].materials[1].textureId, 1001u);
 
   // The logo went up from the kept member at 512 x 512.
-  const std::vector<GlCall> uploads = GlCallsNamed("glTexImage2D");
+  const std::vector<GlCall> uploads = GlCallsNamed("gluBuild2DMipmaps");
   ASSERT_GE(uploads.size(), 2u);
+  EXPECT_EQ(uploads[1].args[2], 512);
   EXPECT_EQ(uploads[1].args[3], 512);
-  EXPECT_EQ(uploads[1].args[4], 512);
   ASSERT_EQ(uploads[1].data.size(), kLogoBytes);
   EXPECT_EQ(uploads[1].data, a.LogoImage);
   EXPECT_EQ(TextureBytesLoaded, static_cast<int32_t>(kLogoBytes)); // no other file exists
@@ -295,7 +295,7 @@ TEST_F(DemoAssetsTest, AShortLogoIsUploadedPaddedAndRefusedByTheCheck) {
   LoadFlarePositions();
   LoadDemoAssets();
   EXPECT_EQ(TextureBytesLoaded, static_cast<int32_t>(kLogoBytes));
-  const std::vector<GlCall> uploads = GlCallsNamed("glTexImage2D");
+  const std::vector<GlCall> uploads = GlCallsNamed("gluBuild2DMipmaps");
   ASSERT_GE(uploads.size(), 2u);
   ASSERT_EQ(uploads[1].data.size(), kLogoBytes);
   EXPECT_EQ(uploads[1].data[999], 9);

@@ -36,6 +36,9 @@ void GhostPart() {
 void EndPart() {
   Ran("EndPart");
 }
+void WarmUpParts() {
+  FakeCalls.push_back("WarmUpParts");
+}
 void CaptionOverlay(int32_t index) {
   FakeCalls.push_back("CaptionOverlay " + std::to_string(index));
 }

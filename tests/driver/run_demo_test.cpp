@@ -134,8 +134,9 @@ TEST_F(RunDemoTest, AFullRunStartsUpInOrderAndEndsWithTheBenchmark) {
   EXPECT_EQ(FakeCalls,
             Calls({"RunSetupDialog", "OpenDemoWindow 1024 768 16 0", "StartMusic -1 44100",
                    "OpenDataArchive vorlanix.yip", "LoadFlarePositions", "InitRenderState",
-                   "LoadDemoAssets", "CheckDemoAssets", "SetColorOffset 0.000000 0.000000 0.000000",
-                   "PlayMusic", "StopMusic", "CloseDemoWindow", "EndProcess 1"}));
+                   "LoadDemoAssets", "CheckDemoAssets", "WarmUpParts",
+                   "SetColorOffset 0.000000 0.000000 0.000000", "PlayMusic", "StopMusic",
+                   "CloseDemoWindow", "EndProcess 1"}));
   EXPECT_EQ(GlCallTexts(), (std::vector<std::string>{
                                GlCallText(Gl("glDisable", {GL_CULL_FACE})),
                                GlCallText(Gl("glMatrixMode", {GL_PROJECTION})),
@@ -232,8 +233,9 @@ TEST_F(RunDemoTest, LoadingWithoutConsoleOrMusicTakesTheDemosSteps) {
     EXPECT_FALSE(DebugMode);
     Calls expected = {"OpenDataArchive vorlanix.yip", "LoadFlarePositions", "InitRenderState",
                       "LoadDemoAssets", "CheckDemoAssets"};
+    // The warm-up only once the data are known to be good, before the music plays.
     if (c.dataIsGood)
-      expected.push_back("SetColorOffset 0.000000 0.000000 0.000000");
+      expected.insert(expected.end(), {"WarmUpParts", "SetColorOffset 0.000000 0.000000 0.000000"});
     EXPECT_EQ(FakeCalls, expected);
     // The loading display's frames reached the presenter, and are not counted once loaded.
     EXPECT_EQ(presented, 3);

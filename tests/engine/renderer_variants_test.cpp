@@ -53,7 +53,8 @@ TEST_F(VariantsTest, SingleObjectIgnoresVisibleAndBlending) {
   scene.objects[1].material = 1; // additive: still no blend or depth-mask change
   ClearBeforeDraw = false;       // the object alone, without the clear
   DrawSingleObjectFlipped(scene, 0, 1, 1, 1, 1, 1);
-  EXPECT_EQ(GlCountOf("glBegin"), 2u);
+  EXPECT_EQ(GlCountOf("glDrawArrays"), 1u); // both faces in one draw
+  EXPECT_EQ(GlCountOf("glVertex3f"), 6u);
   EXPECT_EQ(GlCountOf("glBlendFunc"), 0u);
   EXPECT_EQ(GlCountOf("glDepthMask"), 0u);
   EXPECT_EQ(GlCallTexts({"glEnable", "glDisable"}), std::vector<std::string>{"glEnable(3553)"});
@@ -91,7 +92,7 @@ TEST_F(VariantsTest, SingleObjectIsSeenThroughTheCameraAtItsPosition) {
   const std::vector<GlCall> vertices = GlCallsNamed("glVertex3f");
   ASSERT_EQ(vertices.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    const Vec3 &v = (*scene.objects[0].vertices)[i];
+    const Vec3 &v = (*scene.objects[0].vertices)[(i + 1) % 3]; // drawn b, c, a
     const std::array<double, 4> expected =
         GlApply(camera, 3 + 2 * v.x, 30 + 2 * v.y, 300 + 2 * v.z);
     for (size_t k = 0; k < 4; ++k)
@@ -179,6 +180,47 @@ TEST_F(VariantsTest, WireSkipsInvisibleAndAdditiveObjects) {
   EXPECT_EQ(DrawnLines(), WireLines(scene.objects[2]));
   EXPECT_EQ(GlCountOf("glBindTexture"), 0u);
   EXPECT_EQ(GlCountOf("glRotatef"), 0u);
+}
+
+// Each object's wide lines go in one block and its thin ones in a second; the blending is set
+// once. A face outside the vertex array is left out of both blocks, and an object with no face
+// in range draws nothing and changes no state: a wire with nothing to draw leaves it all alone.
+TEST_F(VariantsTest, WireDrawsTwoBlocksAnObjectAndSetsTheBlendingOnce) {
+  Scene scene = SmallScene(3);
+  for (size_t k = 0; k < 3; ++k)
+    for (Vec3 &v : *scene.objects[k].vertices)
+      v.x += 100.0f * k;
+  (*scene.objects[0].faces)[0].c = 6; // object 0: only its second face is in range
+  for (Face &face : *scene.objects[1].faces)
+    face.a = -1; // object 1: nothing in range
+  ClearBeforeDraw = false;
+  DrawSceneWire(scene, 0);
+  SceneObject drawn0 = scene.objects[0];
+  drawn0.faces = MakeSharedArray<Face>(1);
+  (*drawn0.faces)[0] = (*scene.objects[0].faces)[1];
+  std::vector<std::string> expected = WireLines(drawn0);
+  for (const std::string &line : WireLines(scene.objects[2]))
+    expected.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DrawnLines(), expected);
+  // The camera's texturing, the blending once, then two blocks for each object drawn.
+  std::vector<std::string> calls = {"glEnable(3553)", "glDisable(3553)", "glEnable(3042)",
+                                    "glBlendFunc(1, 1)"};
+  for (int object = 0; object < 2; ++object)
+    calls.insert(calls.end(),
+                 {"glLineWidth(2)", "glColor3f(0.1, 0.1, 0.1)", "glBegin(1)", "glEnd()",
+                  "glLineWidth(1)", "glColor3f(0.1, 0.1, 0.4)", "glBegin(1)", "glEnd()"});
+  EXPECT_EQ(GlCallTexts({"glBegin", "glEnd", "glLineWidth", "glColor3f", "glEnable", "glDisable",
+                         "glBlendFunc"}),
+            calls);
+
+  GlRecorderClear();
+  scene.objects[0].visible = false;
+  scene.objects[2].visible = false;
+  DrawSceneWire(scene, 0);
+  EXPECT_EQ(
+      GlCallTexts({"glBegin", "glLineWidth", "glColor3f", "glEnable", "glDisable", "glBlendFunc"}),
+      std::vector<std::string>{"glEnable(3553)"}); // only the camera's
 }
 
 } // namespace

@@ -59,8 +59,9 @@ TEST_F(DrawSceneTest, OneOpaqueTriangleAsTheCameraSeesIt) {
   }
   EXPECT_EQ(clearsWithDepthWrites, 1);
   ASSERT_EQ(corners.size(), 3u);
+  // Drawn b, c, a: the triangle Mesa made of the polygon a, b, c the engine drew before.
   for (size_t i = 0; i < 3; ++i) {
-    const float f = float(i);
+    const float f = float((i + 1) % 3);
     const std::array<double, 4> clip = GlApply(camera, f, 2 * f, 3 * f);
     for (size_t k = 0; k < 4; ++k)
       EXPECT_NEAR(corners[i].clip[k], clip[k], 1e-6 * (1 + std::abs(clip[k]))) << "corner " << i;
@@ -241,7 +242,7 @@ TEST_F(DrawSceneTest, ObjectWithoutPositionStaysAtOriginWhileCameraMoves) {
   EXPECT_EQ(ObjectOffset.x, 0);
   EXPECT_EQ(GlCountOf("glTranslatef"), 0u);
   EXPECT_FLOAT_EQ(CameraEye.x, 1.5f);
-  EXPECT_DOUBLE_EQ(GlCallsNamed("glVertex3f")[1].world[0], 1.0);
+  EXPECT_DOUBLE_EQ(GlCallsNamed("glVertex3f")[0].world[0], 1.0); // vertex 1 comes first
 }
 
 TEST_F(DrawSceneTest, StateLeftBehind) {
@@ -333,7 +334,8 @@ TEST_F(DrawSceneTest, SharedShorterArraysDropOnlyTheFacesThatReachPastThem) {
   EXPECT_EQ(GlCountOf("glBegin"), 1u);
   GlRecorderClear();
   DrawSceneWire(scene, 0);
-  EXPECT_EQ(GlCountOf("glBegin"), 4u);
+  EXPECT_EQ(GlCountOf("glBegin"), 2u);     // a wide and a thin block
+  EXPECT_EQ(GlCountOf("glVertex3f"), 24u); // each with both faces' three edges
   GlRecorderClear();
   scene.objects[0].vertices = nullptr;
   DrawScene(scene, 0);

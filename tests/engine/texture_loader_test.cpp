@@ -59,10 +59,9 @@ TEST_F(TextureLoaderTest, UploadSequence) {
           Gl("glBindTexture", {GL_TEXTURE_2D, 1}),
           Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}),
           Gl("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}),
-          Gl("glTexImage2D", {GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE}),
+          // Every level once: gluBuild2DMipmaps uploads level 0 itself.
           Gl("gluBuild2DMipmaps", {GL_TEXTURE_2D, 3, 256, 256, GL_RGB, GL_UNSIGNED_BYTE})));
   EXPECT_EQ(upload[5].data, image);
-  EXPECT_EQ(upload[6].data, image);
   EXPECT_EQ(TextureBytesLoaded, 196608);
   EXPECT_EQ(presented, 1);
   EXPECT_TRUE(console.empty());
@@ -111,12 +110,11 @@ TEST_F(TextureLoaderTest, FileSizes) {
     const size_t needed = size_t(c.width) * size_t(c.height) * 3;
     std::vector<uint8_t> want(needed, 0);
     std::copy_n(file.begin(), std::min(needed, file.size()), want.begin());
-    std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+    std::vector<GlCall> images = GlCallsNamed("gluBuild2DMipmaps");
     ASSERT_EQ(images.size(), 1u) << c.what;
-    EXPECT_EQ(images[0].args[3], c.width) << c.what;
-    EXPECT_EQ(images[0].args[4], c.height) << c.what;
+    EXPECT_EQ(images[0].args[2], c.width) << c.what;
+    EXPECT_EQ(images[0].args[3], c.height) << c.what;
     EXPECT_EQ(images[0].data, want) << c.what;
-    EXPECT_EQ(GlCallsNamed("gluBuild2DMipmaps")[0].data, want) << c.what;
     EXPECT_EQ(TextureBytesLoaded, 10 + int32_t(file.size())) << c.what;
     EXPECT_NE(id, 0u) << c.what;
   }
@@ -129,7 +127,7 @@ TEST_F(TextureLoaderTest, UnusableSizeUploadsNothing) {
     LoadTextureSized("img.gr", w, h, id);
     EXPECT_EQ(id, 55u);
   }
-  EXPECT_EQ(GlCountOf("glTexImage2D"), 0u);
+  EXPECT_EQ(GlCountOf("gluBuild2DMipmaps"), 0u);
   EXPECT_EQ(presented, 3); // still one loading step each
 }
 
@@ -149,7 +147,7 @@ TEST_F(TextureLoaderTest, SceneTexturesOnePerMaterialInOrder) {
   EXPECT_EQ(scene.materials[0].textureId, 1u);
   EXPECT_EQ(scene.materials[1].textureId, 2u);
   EXPECT_EQ(scene.materials[2].textureId, 3u);
-  std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+  std::vector<GlCall> images = GlCallsNamed("gluBuild2DMipmaps");
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(images[2].data, Pattern(196608, 3));
 }
@@ -234,7 +232,7 @@ TEST_F(TextureLoaderTest, MaterialNamesMustBePlainFileNames) {
   ASSERT_EQ(chdir(".."), 0);
 
   EXPECT_EQ(console, expectedConsole);
-  std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+  std::vector<GlCall> images = GlCallsNamed("gluBuild2DMipmaps");
   ASSERT_EQ(images.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case &c = cases[i];
@@ -261,7 +259,7 @@ TEST_F(TextureLoaderTest, MemoryThatCannotBeHadGivesBlack) {
     TextureId id = 0;
     LoadTexture("big.raw", id);
     const std::string warnings = testing::internal::GetCapturedStderr();
-    std::vector<GlCall> images = GlCallsNamed("glTexImage2D");
+    std::vector<GlCall> images = GlCallsNamed("gluBuild2DMipmaps");
     const bool black = images.size() == 1 && images[0].data == std::vector<uint8_t>(196608, 0);
     if (!black || id == 0 ||
         warnings.find("texture big.raw: not enough memory for its 600000000 bytes, using black") ==
@@ -286,7 +284,7 @@ TEST_F(TextureLoaderTest, SizeQueryFailureIsNamed) {
   FstatFailure = 0;
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("texture img.gr: Device read fault, using black"));
-  EXPECT_EQ(GlCallsNamed("glTexImage2D").at(0).data, std::vector<uint8_t>(24576, 0));
+  EXPECT_EQ(GlCallsNamed("gluBuild2DMipmaps").at(0).data, std::vector<uint8_t>(24576, 0));
 }
 #endif
 

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 
 namespace {
 
 constexpr size_t kMaxStack = 32;
 constexpr size_t kMaxCaps = 64;
+constexpr size_t kMaxAttribStack = 16; // as deep as GL itself guarantees
 
 struct MatrixStack {
   GlMatrix m[kMaxStack];
@@ -27,6 +29,28 @@ struct Recorder {
   bool capOn[kMaxCaps] = {};
   size_t capCount = 0;
   MatrixStack modelview, projection, texture;
+  // glPushAttrib: the whole state model but the texture names, whatever the mask.
+  struct Attributes {
+    GlRecorderState state;
+    GLenum caps[kMaxCaps] = {};
+    bool capOn[kMaxCaps] = {};
+    size_t capCount = 0;
+  };
+  Attributes attributes[kMaxAttribStack];
+  size_t attribDepth = 0;
+  // Client-side arrays (floats only, as the engine hands them).
+  struct Array {
+    bool on = false;
+    GLint size = 0;
+    GLsizei stride = 0;
+    const GLfloat *data = nullptr;
+    const GLfloat *At(GLint i) const {
+      const GLsizei step = stride ? stride : GLsizei(size * sizeof(GLfloat));
+      return reinterpret_cast<const GLfloat *>(reinterpret_cast<const char *>(data) +
+                                               size_t(i) * size_t(step));
+    }
+  };
+  Array vertexArray, colorArray, texCoordArray;
 };
 
 Recorder rec;
@@ -224,6 +248,8 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 void ResetState() {
   rec.state = GlRecorderState{};
   rec.capCount = 0;
+  rec.attribDepth = 0;
+  rec.vertexArray = rec.colorArray = rec.texCoordArray = Recorder::Array{};
   SetCap(GL_DITHER, true);
   for (MatrixStack *s : {&rec.modelview, &rec.projection, &rec.texture}) {
     s->depth = 1;
@@ -554,6 +580,90 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
 void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   Record("glFrustum", {l, r, b, t, n, f});
   MultTop(Frustum(l, r, b, t, n, f));
+}
+namespace {
+Recorder::Array *ClientArray(GLenum array) {
+  switch (array) {
+  case GL_VERTEX_ARRAY:
+    return &rec.vertexArray;
+  case GL_COLOR_ARRAY:
+    return &rec.colorArray;
+  case GL_TEXTURE_COORD_ARRAY:
+    return &rec.texCoordArray;
+  default:
+    return nullptr;
+  }
+}
+void SetArray(Recorder::Array &a, GLint size, GLenum type, GLsizei stride, const GLvoid *data) {
+  a.size = size;
+  a.stride = stride;
+  a.data = type == GL_FLOAT ? static_cast<const GLfloat *>(data) : nullptr;
+}
+} // namespace
+
+void glEnableClientState(GLenum array) {
+  Record("glEnableClientState", {double(array)});
+  if (Recorder::Array *a = ClientArray(array))
+    a->on = true;
+}
+void glDisableClientState(GLenum array) {
+  Record("glDisableClientState", {double(array)});
+  if (Recorder::Array *a = ClientArray(array))
+    a->on = false;
+}
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *data) {
+  Record("glVertexPointer", {double(size), double(type), double(stride)});
+  SetArray(rec.vertexArray, size, type, stride, data);
+}
+void glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *data) {
+  Record("glColorPointer", {double(size), double(type), double(stride)});
+  SetArray(rec.colorArray, size, type, stride, data);
+}
+void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid *data) {
+  Record("glTexCoordPointer", {double(size), double(type), double(stride)});
+  SetArray(rec.texCoordArray, size, type, stride, data);
+}
+// Recorded as itself, then as the immediate-mode calls it stands for, so that a test reads
+// what was drawn the same way whichever way it was handed over.
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  Record("glDrawArrays", {double(mode), double(first), double(count)});
+  const Recorder::Array &v = rec.vertexArray, &c = rec.colorArray, &t = rec.texCoordArray;
+  if (!v.on || !v.data || v.size != 3)
+    return;
+  glBegin(mode);
+  for (GLint i = first; i < first + count; ++i) {
+    if (c.on && c.data && c.size == 3)
+      glColor3f(c.At(i)[0], c.At(i)[1], c.At(i)[2]);
+    else if (c.on && c.data && c.size == 4)
+      glColor4f(c.At(i)[0], c.At(i)[1], c.At(i)[2], c.At(i)[3]);
+    if (t.on && t.data && t.size == 2)
+      glTexCoord2f(t.At(i)[0], t.At(i)[1]);
+    glVertex3f(v.At(i)[0], v.At(i)[1], v.At(i)[2]);
+  }
+  glEnd();
+}
+
+void glPushAttrib(GLbitfield mask) {
+  Record("glPushAttrib", {double(mask)});
+  if (rec.attribDepth == kMaxAttribStack)
+    return;
+  Recorder::Attributes &a = rec.attributes[rec.attribDepth++];
+  a.state = rec.state;
+  std::copy(std::begin(rec.caps), std::end(rec.caps), std::begin(a.caps));
+  std::copy(std::begin(rec.capOn), std::end(rec.capOn), std::begin(a.capOn));
+  a.capCount = rec.capCount;
+}
+void glPopAttrib(void) {
+  Record("glPopAttrib", {});
+  if (rec.attribDepth == 0)
+    return;
+  const Recorder::Attributes &a = rec.attributes[--rec.attribDepth];
+  const GLuint nextTextureName = rec.state.nextTextureName;
+  rec.state = a.state;
+  rec.state.nextTextureName = nextTextureName;
+  std::copy(std::begin(a.caps), std::end(a.caps), std::begin(rec.caps));
+  std::copy(std::begin(a.capOn), std::end(a.capOn), std::begin(rec.capOn));
+  rec.capCount = a.capCount;
 }
 void glPushMatrix(void) {
   Record("glPushMatrix", {});

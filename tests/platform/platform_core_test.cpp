@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -205,6 +206,19 @@ TEST(SoundtrackTest, KeptWithinTheLimitAndInWholeFrames) {
     ASSERT_EQ(samples.size(), c.kept) << c.blocks << " blocks, limit " << c.limit;
     for (size_t i = 0; i < samples.size(); ++i)
       EXPECT_EQ(samples[i], block[i % block.size()]) << i;
+  }
+  // The room taken for what the decoder expects, at most the limit: samples decoded into it
+  // never move.
+  for (const size_t expected : {size_t{0}, size_t{28}, size_t{1000}}) {
+    std::vector<uint8_t> samples;
+    ReserveSoundtrack(samples, expected, 100);
+    EXPECT_EQ(samples.capacity(), std::min<size_t>(expected, 100)) << expected;
+    const uint8_t *room = samples.data();
+    for (int i = 0; i < 4; ++i)
+      AppendSoundtrack(samples, block.data(), block.size(), 100);
+    if (expected >= 28) {
+      EXPECT_EQ(samples.data(), room) << expected;
+    }
   }
   // The real limit leaves the last whole frame below 2^32 reachable.
   EXPECT_EQ(kSoundtrackLimitBytes % 4, 0u);
