@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/scene.h"
+#include "tools/common/zip_writer.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,6 @@ struct NamedScene {
 struct DataSet {
   std::vector<NamedScene> scenes;
   std::vector<Vec3> flares;
-};
-
-struct Member {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  bool deflate = true;
 };
 
 // The loading display advances 371 times: 60 steps of the driver, 26 single pictures, and
@@ -58,10 +53,3 @@ std::vector<uint8_t> FlareFile(const std::vector<Vec3> &flares);
 
 // The scenes whose material textures are loaded by name ("<name>.raw").
 std::vector<std::string> ScenesWithNamedTextures();
-
-// The ZIP archive of the members, in their order, with fixed timestamps (the same bytes on
-// every run), in memory; false with *error when libzip refuses.
-bool BuildArchive(const std::vector<Member> &members, std::vector<uint8_t> &bytes,
-                  std::string *error);
-// Writes that archive whole or not at all.
-bool WriteArchive(const std::string &path, const std::vector<Member> &members, std::string *error);

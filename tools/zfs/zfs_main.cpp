@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "archive/zfs.h"
-#include "content/dataset.h"
 #include "tools/common/command_line.h"
 #include "tools/common/whole_file.h"
+#include "tools/common/zip_writer.h"
 
 namespace {
 

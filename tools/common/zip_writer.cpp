@@ -1,7 +1,7 @@
 // The archive through libzip. It goes back and fills in each local header's sizes and CRC, so
 // no data descriptors follow the members: the program's archive reader walks the local headers
 // and needs the sizes there.
-#include "content/dataset.h"
+#include "tools/common/zip_writer.h"
 #include "tools/common/whole_file.h"
 
 #include <zip.h>
