@@ -11,6 +11,7 @@
 #include "fakes/fake_platform.h"
 #include "gl_recorder/gl_recorder.h"
 #include "tests/driver/part_stubs.h"
+#include "tests/driver/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -401,14 +402,14 @@ TEST_F(RunDemoTest, AModeGivenBeforehandSkipsTheDialog) {
   };
   for (const Case &c : kCases) {
     SetUp();
-    c.mode ? setenv("VORLANIX_MODE", c.mode, 1) : unsetenv("VORLANIX_MODE");
-    setenv("VORLANIX_FULLSCREEN", c.fullscreen, 1);
+    SetTestVariable("VORLANIX_MODE", c.mode);
+    SetTestVariable("VORLANIX_FULLSCREEN", c.fullscreen);
     FakeMusicPosition(22600001);
     testing::internal::CaptureStderr();
     const int code = Run({});
     const std::string errors = testing::internal::GetCapturedStderr();
-    unsetenv("VORLANIX_MODE");
-    unsetenv("VORLANIX_FULLSCREEN");
+    SetTestVariable("VORLANIX_MODE", nullptr);
+    SetTestVariable("VORLANIX_FULLSCREEN", nullptr);
     EXPECT_EQ(code, c.code) << c.mode;
     if (!c.window) {
       EXPECT_EQ(console, "");

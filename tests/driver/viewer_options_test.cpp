@@ -1,6 +1,7 @@
 // The viewer's options from the environment: which values choose which of the dialog's modes,
 // which are refused, and what the start-up does with them.
 #include "driver/viewer_options.h"
+#include "tests/driver/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ struct Environment {
 };
 
 void Set(const char *name, const char *value) {
-  if (value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
+  SetTestVariable(name, value);
 }
 
 bool Read(const Environment &e, ViewerOptions *options, std::string *fault) {
